@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace qn {
+
+struct Run;
+
+inline constexpr std::size_t OverwriteChunkLength = 32000;
+inline constexpr char OverwriteByte = 's';
+
+// Overwrites (with secure), deletes, verifies, counts and reports one file.
+void eraseFile(Run& r, const std::string& fullPath);
+
+}  // namespace qn
