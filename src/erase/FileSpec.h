@@ -7,6 +7,7 @@
 namespace qn {
 
 struct Run;
+class FileSystem;
 
 inline constexpr std::string_view ScratchFileName = "!ERASE!.ME!";
 
@@ -26,6 +27,14 @@ void analyseFileSpec(FileSpecParts& parts);
 
 // Processes the file-spec at `index` of the word list, enumeration included.
 void beginFileSpec(Run& r, int index);
+
+// The scratch create of the directory probes, run with error trapping on
+// (left on): the file number used and the error number of the create.
+struct ScratchCreate {
+    int fileNumber = 0;
+    int error = 0;
+};
+ScratchCreate createScratchTrapped(FileSystem& fs, const std::string& directoryPart);
 
 // DirectoryProbe: true when the directory part names an existing directory.
 bool directoryExists(Run& r, const std::string& directoryPart);

@@ -1,0 +1,59 @@
+#include "erase/DirectoryRemover.h"
+
+#include "app/Run.h"
+#include "console/Console.h"
+#include "erase/FileSpec.h"
+#include "platform/FileSystem.h"
+#include "platform/RunFailure.h"
+
+namespace qn {
+
+std::string directoryNamedFrom(const std::string& savedDirectory, const std::string& directoryPath) {
+    const bool hasDrive = directoryPath.size() >= 2 && directoryPath[1] == ':';
+    const std::string path = hasDrive ? directoryPath.substr(2) : directoryPath;
+    const std::string drive = savedDirectory.substr(0, 2);
+    if (!path.empty() && path.front() == '\\') return drive + path;
+    std::string base = savedDirectory;
+    if (base.empty() || base.back() != '\\') base += '\\';
+    return base + path;
+}
+
+void removeDirectory(Run& r, const std::string& directoryPart) {
+    FileSystem& fs = r.fs;
+    Console& console = r.console;
+
+    if (fs.fileExists(directoryPart + "*.*")) {
+        console.writeResultLine(directoryPart, "directory not empty.");
+        return;
+    }
+
+    const std::string startingDrive = fs.currentDirectory("").substr(0, 1);
+    const std::string targetDrive =
+        directoryPart.size() >= 2 && directoryPart[1] == ':' ? directoryPart.substr(0, 1) : startingDrive;
+    const std::string savedDirectory = fs.currentDirectory(targetDrive);
+    if (targetDrive != startingDrive) fs.changeDrive(targetDrive);
+
+    const std::string directoryPath = directoryPart.substr(0, directoryPart.size() - 1);
+    if (directoryPath.size() < 4) {
+        fs.changeDrive(startingDrive);
+        console.writeResultLine(directoryPart, "can't remove main directory.");
+        return;
+    }
+
+    // Step out of the directory first: a drive's current directory cannot go.
+    fs.changeDirectory(directoryPath);
+    fs.changeDirectory("..");
+    fs.deleteDirectory(directoryNamedFrom(savedDirectory, directoryPath));
+    if (savedDirectory != directoryPath) fs.changeDirectory(savedDirectory);
+    fs.changeDrive(startingDrive);
+
+    // Trapping stays on after this probe, into the next file-spec.
+    const ScratchCreate created = createScratchTrapped(fs, directoryPart);
+    fs.closeFile(created.fileNumber);
+    fs.deleteFile(directoryPart + std::string(ScratchFileName));
+
+    console.writeResultLine(directoryPart, created.error == DosError::PathNotFound ? "directory removed."
+                                                                                   : "directory not removed.");
+}
+
+}  // namespace qn
