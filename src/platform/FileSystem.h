@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/RunFailure.h"
+
 namespace qn {
 
 class FileSystem {
@@ -46,7 +48,9 @@ public:
     // Process.
     virtual std::string environmentValue(std::string_view name) = 0;
     virtual std::string commandTail() = 0;
-    [[noreturn]] virtual void exitProcess(int status) = 0;  // throws RunExit
+    // Ends the process with the status by unwinding to the entry point, so
+    // every file is closed on the way out. Not virtual: nothing may return.
+    [[noreturn]] void exitProcess(int status) { throw RunExit{status}; }
 
     virtual void setErrorTrapping(bool on) = 0;  // also resets lastError to 0
     virtual int lastError() const = 0;
