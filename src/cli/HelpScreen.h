@@ -1,7 +1,9 @@
 #pragma once
 // The banner, the header and the three help pages.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace qn {
 
@@ -13,5 +15,10 @@ inline constexpr std::string_view VersionText = "4.40";
 void showBanner(Console& console);
 void showHeader(const RunState& state, Console& console);
 void showHelp(Console& console);
+
+// The help text without pauses or clearing, for writing it as plain lines.
+std::vector<std::vector<std::string>> helpPageLines();  // three pages
+void printHelpPages(Console& console);                  // every line by printLine
+std::string helpPagesText(std::string_view lineEnd = "\n");
 
 }  // namespace qn
