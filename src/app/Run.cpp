@@ -1,6 +1,7 @@
 #include "app/Run.h"
 
 #include "app/FailureReport.h"
+#include "app/LinuxConventions.h"
 #include "cli/ArgumentLine.h"
 #include "cli/HelpScreen.h"
 #include "cli/Options.h"
@@ -52,6 +53,8 @@ void run(Run& r) {
 }
 
 int runProcess(int argc, char** argv) {
+    // Answered before the terminal is touched: no raw mode, no clearing.
+    if (std::optional<int> status = answerConvention(argc, argv)) return *status;
     std::unique_ptr<Console> console = openProcessConsole();
     try {
         std::unique_ptr<FileSystem> fs = openProcessFileSystem(argc, argv);
