@@ -1,0 +1,169 @@
+// The banner, the header and the help pages, as the calls they make on a
+// console that records them.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/RunState.h"
+#include "cli/HelpScreen.h"
+#include "cli/Options.h"
+#include "console/Console.h"
+
+namespace {
+
+// Every call as one entry: "clear", "pause", "print:<text>", "line:<text>".
+class CallLog : public qn::Console {
+public:
+    std::vector<std::string> calls;
+
+    qn::OutputMode mode() const override { return qn::OutputMode::Stream; }
+    int width() const override { return 80; }
+    void print(std::string_view t) override { calls.push_back("print:" + std::string(t)); }
+    void printLine(std::string_view t) override { calls.push_back("line:" + std::string(t)); }
+    void printInteger(std::int64_t) override { unexpected("printInteger"); }
+    void printTotal(float) override { unexpected("printTotal"); }
+    void tabTo(int) override { unexpected("tabTo"); }
+    void clearLine() override { unexpected("clearLine"); }
+    void clearScreen() override { calls.push_back("clear"); }
+    void beep() override { unexpected("beep"); }
+    void writeResultLine(std::string_view, std::string_view) override { unexpected("writeResultLine"); }
+    int readKey() override { unexpected("readKey"); }
+    std::string readAnswer() override { unexpected("readAnswer"); }
+    void waitAnyKey() override { calls.push_back("pause"); }
+    void waitForKey() override { unexpected("waitForKey"); }
+    void flush() override {}
+    bool standardStreamsAreTerminal() const override { return false; }
+    void discardPendingKeys() override {}
+
+private:
+    [[noreturn]] static void unexpected(const char* what) { throw std::logic_error(what); }
+};
+
+// The pages as they read on screen, blanks written out.
+const std::vector<std::vector<std::string>> ExpectedPages = {
+    {
+        "Command syntax:  Quarn  [filespec1]...<filespec20>  <seperator>  <options>",
+        "",
+        "",
+        "where:  filespec1  =  required filespec of file(s) to erase.  can include",
+        "                      drive and path if files aren't in current drive/path.",
+        "     ...filespec20 =  up to twenty total filespecs may be specified on one",
+        "                      command line, ie: *.BAT  *.BAK, etc. in one pass.",
+        "                      filespecs must be seperated by at least one space.",
+        "        seperator  =  left parenthesis or the forward slash.  the seperator",
+        "                      distinguishes the filespec's from the options (if any)",
+        "        options    =  not required, but if specified, must follow one of the",
+        "                      seperators.  any filespec's after it are ignored.",
+        "                      options may be abbreviated to first 3 characters of the",
+        "                      option name.  available options are listed on next page.",
+        "",
+        "",
+        "",
+    },
+    {
+        "default options are followed by an asterick on the list below:",
+        "",
+        "options: QUEry      * = ask if ok to erase file(s) before erasing.",
+        "         NOQuery      = dont ask if ok to erase files, just do it.",
+        "                        (default if no wildcard in filespec being processed)",
+        "         TYPe       * = display results of the procedure.",
+        "         NOType       = don't display as files are erased.",
+        "         ERAse      * = erase the files specifed.",
+        "         NOErase      = don't erase files, but act as if you did.",
+        "         SECure       = over-write file before erasing to prevent unerase",
+        "                        programs from recovering the data.",
+        "         NOSecure   * = just erase the files, dont fill first.",
+        "         VERify       = make sure file is gone after we erase it.",
+        "         NOVerify   * = don't check if file wasn't erased for some reason.",
+        "         RMDir        = if *.* specified, erase sub-directory also.",
+        "         HELp or ?    = display this information.",
+        "",
+    },
+    {
+        "        note: the VERify option and SECure option will take longer to",
+        "              erase file(s) because more disk access is required.",
+        "",
+    },
+};
+
+const std::vector<std::string> BannerCalls = {"clear", "line:", "line:Quarn  v4.40", "line:"};
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<std::string> pageCalls(const std::vector<std::string>& page) {
+    std::vector<std::string> calls;
+    for (const std::string& line : page) calls.push_back("line:" + line);
+    return calls;
+}
+
+TEST(Banner, ClearsThenWritesNameAndVersion) {
+    CallLog console;
+    qn::showBanner(console);
+    EXPECT_EQ(console.calls, BannerCalls);
+}
+
+TEST(Header, ShowsTheOptionsLineUnlessHelpIsAsked) {
+    qn::RunState state;
+    state.options.secure = true;
+    CallLog console;
+    qn::showHeader(state, console);
+    const std::vector<std::string> optionsCalls = {
+        "line:",
+        "print:" + qn::optionsLineText(state.options),
+        "line:",
+        "line:",
+    };
+    EXPECT_EQ(console.calls, BannerCalls + optionsCalls);
+
+    state.options.help = true;
+    CallLog helpConsole;
+    qn::showHeader(state, helpConsole);
+    const std::vector<std::string> twoEmptyLines = {"line:", "line:"};
+    EXPECT_EQ(helpConsole.calls, BannerCalls + twoEmptyLines);
+}
+
+TEST(Help, WritesThreePagesWithAPauseAndTheBannerBetween) {
+    CallLog console;
+    qn::showHelp(console);
+
+    const std::vector<std::string> pageBreak =
+        std::vector<std::string>{"pause"} + BannerCalls + std::vector<std::string>{"line:", "line:"};
+    EXPECT_EQ(console.calls, pageCalls(ExpectedPages[0]) + pageBreak + pageCalls(ExpectedPages[1]) + pageBreak +
+                                 pageCalls(ExpectedPages[2]));
+}
+
+TEST(Help, PagesHoldEveryBlankAndNoTrailingOnes) {
+    const std::vector<std::vector<std::string>> pages = qn::helpPageLines();
+    EXPECT_EQ(pages, ExpectedPages);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0].size(), 17u);
+    EXPECT_EQ(pages[1].size(), 17u);
+    EXPECT_EQ(pages[2].size(), 3u);
+    EXPECT_EQ(pages[0][0].size(), 74u);
+    for (const auto& page : pages) {
+        for (const std::string& line : page) {
+            EXPECT_TRUE(line.empty() || line.back() != ' ') << '"' << line << '"';
+            EXPECT_LE(line.size(), 79u) << line;  // one screen row each
+        }
+    }
+}
+
+TEST(Help, PlainTextIsThePagesWithoutPausesOrClearing) {
+    std::string expected;
+    for (const auto& page : ExpectedPages) {
+        for (const std::string& line : page) expected += line + "\r\n";
+    }
+    EXPECT_EQ(qn::helpPagesText("\r\n"), expected);
+
+    CallLog console;
+    qn::printHelpPages(console);
+    EXPECT_EQ(console.calls, pageCalls(ExpectedPages[0]) + pageCalls(ExpectedPages[1]) + pageCalls(ExpectedPages[2]));
+}
+
+}  // namespace
