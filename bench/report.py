@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""Turns the exports of bench/run.sh into one Markdown report: the machine,
+the medians with the ratios qn/peer, and the targets. Prints it and writes it
+to --results."""
+
+import argparse
+import csv
+import json
+import os
+import sys
+
+# (text, numerator, denominator, limit): each a ratio of medians from one run.
+# "scale" entries compare the time per file of two groups.
+TARGETS = [
+    ("1 GiB SECure: qn / dd", ("big", "qn_sec"), ("big", "dd"), 1.15),
+    ("1 GiB SECure: qn / shred", ("big", "qn_sec"), ("big", "shred"), 1.00),
+    ("10,000 x 4 KiB SECure: qn / shred", ("data", "qn_sec"), ("data", "shred"), 0.40),
+    ("10,000 x 4 KiB SECure: qn / floor", ("data", "qn_sec"), ("data", "floor_sec"), 1.25),
+    ("100,000 empty: qn / floor", ("empty_large", "qn"), ("empty_large", "floor"), 1.25),
+    ("100,000 empty: qn / find -delete", ("empty_large", "qn"), ("empty_large", "find"), 2.00),
+    ("time per file, 100,000 / 10,000 empty", ("scale", "qn"), None, 1.20),
+    ("time per file, 100,000 / 10,000 empty, VERify", ("scale", "qn_ver"), None, 1.20),
+    ("result lines to a file / NOType to a file", ("empty_large", "qn_lines"), ("empty_large", "qn_not_file"), 1.10),
+]
+MEMORY_LIMIT_MIB = 64
+
+
+def read_manifest(out):
+    groups = {}
+    order = []
+    with open(os.path.join(out, "manifest.tsv"), newline="") as f:
+        for gid, title, count, size, runs, rid, label, ref, index in csv.reader(f, delimiter="\t"):
+            if gid not in groups:
+                groups[gid] = {"title": title, "count": int(count), "size": int(size),
+                               "runs": int(runs), "rows": {}, "order": []}
+                order.append(gid)
+            groups[gid]["rows"][rid] = {"label": label, "ref": ref, "index": int(index)}
+            groups[gid]["order"].append(rid)
+    return groups, order
+
+
+def peak_rss_mib(path):
+    try:
+        with open(path) as f:
+            for line in f:
+                if "Maximum resident set size" in line:
+                    return int(line.rsplit(":", 1)[1]) / 1024
+    except OSError:
+        pass
+    return None
+
+
+def load(out):
+    groups, order = read_manifest(out)
+    for gid in order:
+        group = groups[gid]
+        with open(os.path.join(out, gid + ".json")) as f:
+            results = json.load(f)["results"]
+        for rid, row in group["rows"].items():
+            result = results[row["index"]]
+            row["median"] = result["median"]
+            row["stddev"] = result.get("stddev")
+            row["rss"] = peak_rss_mib(os.path.join(out, f"{gid}.{rid}.time"))
+            lines_path = os.path.join(out, f"{gid}.{rid}.lines")
+            if os.path.exists(lines_path):
+                with open(lines_path) as f:
+                    row["lines"] = [int(v) for v in f.read().split()]
+    return groups, order
+
+
+def median_of(groups, key):
+    gid, rid = key
+    row = groups.get(gid, {}).get("rows", {}).get(rid)
+    return None if row is None else row["median"]
+
+
+def per_file(groups, gid, rid):
+    value = median_of(groups, (gid, rid))
+    return None if value is None else value / groups[gid]["count"]
+
+
+def seconds(value):
+    if value is None:
+        return "-"
+    if value >= 1:
+        return f"{value:.3f} s"
+    return f"{value * 1000:.1f} ms"
+
+
+def micro(value):
+    return "-" if value is None else f"{value * 1e6:.1f} µs"
+
+
+def medians_table(groups, order):
+    lines = ["| data set | row | median | ± stddev | per file | peak RSS | qn / peer |",
+             "| --- | --- | ---: | ---: | ---: | ---: | ---: |"]
+    for gid in order:
+        group = groups[gid]
+        for rid in group["order"]:
+            row = group["rows"][rid]
+            ratio = "-"
+            if row["ref"]:
+                qn = group["rows"].get(row["ref"])
+                if qn is not None and row["median"] > 0:
+                    ratio = f"{qn['median'] / row['median']:.2f}"
+            rss = "-" if row["rss"] is None else f"{row['rss']:.1f} MiB"
+            lines.append(f"| {group['title']} | {row['label']} | {seconds(row['median'])} | "
+                         f"{seconds(row['stddev'])} | {micro(row['median'] / group['count'])} | {rss} | {ratio} |")
+    return lines
+
+
+def targets_table(groups):
+    lines = ["| target | measured | limit | met |", "| --- | ---: | ---: | --- |"]
+    for text, numerator, denominator, limit in TARGETS:
+        if numerator[0] == "scale":
+            large = per_file(groups, "empty_large", numerator[1]) if "empty_large" in groups else None
+            small = per_file(groups, "empty_small", numerator[1]) if "empty_small" in groups else None
+            value = None if large is None or small is None or small == 0 else large / small
+        else:
+            top = median_of(groups, numerator)
+            bottom = median_of(groups, denominator)
+            value = None if top is None or bottom is None or bottom == 0 else top / bottom
+        if value is None:
+            lines.append(f"| {text} | n/a | {limit:.2f} | not measured |")
+        else:
+            lines.append(f"| {text} | {value:.2f} | {limit:.2f} | {'yes' if value <= limit else 'NO'} |")
+
+    qn_rows = groups.get("empty_large", {}).get("rows", {})
+    peaks = [row["rss"] for rid, row in qn_rows.items() if rid.startswith("qn") and row["rss"] is not None]
+    if peaks:
+        peak = max(peaks)
+        met = "yes" if peak < MEMORY_LIMIT_MIB else "NO"
+        lines.append(f"| peak memory of qn, 100,000 files | {peak:.1f} MiB | < {MEMORY_LIMIT_MIB} MiB | {met} |")
+    else:
+        lines.append(f"| peak memory of qn, 100,000 files | n/a | < {MEMORY_LIMIT_MIB} MiB | not measured |")
+    return lines
+
+
+def read_machine(out):
+    facts = []
+    with open(os.path.join(out, "machine.txt")) as f:
+        for line in f:
+            key, _, value = line.rstrip("\n").partition("=")
+            facts.append((key, value))
+    return facts
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--results", required=True)
+    args = parser.parse_args()
+
+    groups, order = load(args.out)
+    facts = read_machine(args.out)
+    smoke = ("smoke", "1") in facts
+
+    text = ["# Benchmark results", ""]
+    if smoke:
+        text += ["Smoke run on tiny data sets: the figures show only that the suite works.", ""]
+    text += ["Made by `bench/run.sh`. Medians of hyperfine runs, each on a fresh copy of the data set; "
+             "peak RSS from one more run under `/usr/bin/time -v`; qn / peer is the qn row's median "
+             "over this row's, from the same run.", ""]
+    text += ["## Machine", ""]
+    text += [f"- {key}: {value}" for key, value in facts if key not in ("smoke", "skipped")]
+    text += [f"- left out: {value}" for key, value in facts if key == "skipped"]
+    text += ["", "## Medians", ""] + medians_table(groups, order)
+    text += ["", "## Targets", ""] + targets_table(groups)
+    for gid in order:
+        for row in groups[gid]["rows"].values():
+            if "lines" in row:
+                text += ["", f"The result-line row wrote {row['lines'][0]} lines, {row['lines'][1]} bytes."]
+    with open(os.path.join(args.out, "rows.txt")) as f:
+        commands = [line.rstrip("\n").split("\t") for line in f]
+    text += ["", "## Commands", "", "DIR is the data set's folder, made afresh before every run.", ""]
+    text += [f"- {title}, {label}: `{command}`" for title, label, command in commands]
+
+    report = "\n".join(text) + "\n"
+    sys.stdout.write(report)
+    with open(args.results, "w") as f:
+        f.write(report)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,245 @@
+#!/usr/bin/env bash
+# qn against the peer tools and the floor program, side by side, on fresh
+# copies of the same data sets on one file system.
+#
+#   bench/run.sh [options]
+#     --smoke          tiny data sets, one round: checks in seconds that the suite works
+#     --runs N         timed rounds per row (default 5; the 1 GiB rows take at most 3)
+#     --dir DIR        make the data sets in a new folder under DIR (default /tmp)
+#     --no-big         leave out the 1 GiB rows
+#     --qn PATH        measure this qn instead of building a release build in build-bench/
+#     --out DIR        hyperfine exports, peak-memory logs, tools (default build-bench/bench-out)
+#     --results FILE   the Markdown report (default bench/results.md; with --smoke OUT/results.md)
+#
+# Needs hyperfine (exit 77 without it); rows whose peer tool is missing are
+# left out and named in the report. The table goes to standard output,
+# hyperfine's progress to standard error.
+set -euo pipefail
+
+bench=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(dirname "$bench")
+
+smoke=0
+runs=5
+base=/tmp
+big=1
+qn=
+out=$root/build-bench/bench-out
+results=
+
+while (($#)); do
+    case $1 in
+    --smoke) smoke=1 ;;
+    --runs) runs=$2; shift ;;
+    --dir) base=$2; shift ;;
+    --no-big) big=0 ;;
+    --qn) qn=$2; shift ;;
+    --out) out=$2; shift ;;
+    --results) results=$2; shift ;;
+    -h | --help) sed -n '2,16s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit 0 ;;
+    *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
+    esac
+    shift
+done
+[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "run.sh: --runs needs a positive number" >&2; exit 2; }
+
+if ! command -v hyperfine >/dev/null; then
+    echo "run.sh: hyperfine not found (apt-get install hyperfine); nothing measured" >&2
+    exit 77
+fi
+
+# Defaults from the caller's environment would change what qn does.
+unset QN
+
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+if [[ -z $results ]]; then
+    if ((smoke)); then results=$out/results.md; else results=$bench/results.md; fi
+fi
+
+# Data set sizes: the real ones, or tiny ones for the smoke run.
+if ((smoke)); then
+    big_size=$((1 << 20)) data_count=20 small_count=20 large_count=200
+    runs=1 big_runs=1 warmup=0
+else
+    big_size=$((1 << 30)) data_count=10000 small_count=10000 large_count=100000
+    big_runs=$((runs < 3 ? runs : 3)) warmup=1
+fi
+data_size=4096
+
+# --- Build --------------------------------------------------------------
+
+tools=$out/bin
+mkdir -p "$tools"
+cxx=${CXX:-g++}
+command -v "$cxx" >/dev/null || cxx=c++
+for tool in floor mkset; do
+    if [[ ! -x $tools/$tool || $bench/$tool.cpp -nt $tools/$tool ]]; then
+        "$cxx" -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror \
+            -o "$tools/$tool" "$bench/$tool.cpp"
+    fi
+done
+floor=$tools/floor
+mkset=$tools/mkset
+
+if [[ -z $qn ]]; then
+    generator=()
+    command -v ninja >/dev/null && generator=(-G Ninja)
+    cmake -S "$root" -B "$root/build-bench" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >&2
+    cmake --build "$root/build-bench" --target qn >&2
+    qn=$root/build-bench/qn
+fi
+[[ -x $qn ]] || { echo "run.sh: no qn program at $qn" >&2; exit 1; }
+qn=$(cd "$(dirname "$qn")" && pwd)/$(basename "$qn")
+
+# --- Data folder and its space --------------------------------------------
+
+mkdir -p "$base"
+work=$(mktemp -d "$(cd "$base" && pwd)/qn-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+set_dir=$work/set
+lines_file=$work/lines.txt
+
+avail_kib=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
+avail_inodes=$(df -Pi "$work" | awk 'NR == 2 { print $4 }')
+need_kib=$(((data_count * (data_size + 4096)) / 1024 + 64 * 1024))
+need_inodes=$((large_count + 1000))
+if ((avail_kib < need_kib)) || { [[ $avail_inodes =~ ^[0-9]+$ ]] && ((avail_inodes > 0 && avail_inodes < need_inodes)); }; then
+    echo "run.sh: $work has $avail_kib KiB and $avail_inodes inodes free; the small data sets need $need_kib KiB and $need_inodes inodes" >&2
+    exit 1
+fi
+skipped=()
+if ((big)) && ((avail_kib < big_size / 1024 + need_kib + 256 * 1024)); then
+    big=0
+    skipped+=("the $((big_size >> 20)) MiB rows: only $((avail_kib >> 10)) MiB free in $base")
+elif ((!big)); then
+    skipped+=("the 1 GiB rows (--no-big)")
+fi
+
+# --- Rows -----------------------------------------------------------------
+
+quote() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
+
+D=$(quote "$set_dir")
+QN="cd $D && QN_DRIVE_C=$D exec $(quote "$qn") '*.*' /NOQ"
+FLOOR=$(quote "$floor")
+
+have() {
+    if command -v "$1" >/dev/null; then return 0; fi
+    skipped+=("rows with $1: not installed")
+    return 1
+}
+
+manifest=$out/manifest.tsv
+: >"$manifest"
+: >"$out/rows.txt"
+
+# Each row: id, label, what the timed command leaves (erased|kept), the qn row
+# it is compared with (empty for a qn row of its own), the command.
+rows=()
+# Fields apart by the unit separator: a tab, being blank to read, would merge
+# an empty field into the next.
+row() { rows+=("$1"$'\x1f'"$2"$'\x1f'"$3"$'\x1f'"$4"$'\x1f'"$5"); }
+
+# run_group ID TITLE COUNT SIZE RUNS WARMUP: one hyperfine run over the rows,
+# then one run of each row under /usr/bin/time for its peak memory.
+run_group() {
+    local id=$1 title=$2 count=$3 size=$4 group_runs=$5 group_warmup=$6
+    local args=(--style basic --runs "$group_runs" --warmup "$group_warmup"
+        --export-json "$out/$id.json" --export-markdown "$out/$id.md"
+        --cleanup "$(quote "$bench/dataset.sh") finish $D")
+    local index=0 entry rid label mode ref command prepare commands=()
+    for entry in "${rows[@]}"; do
+        IFS=$'\x1f' read -r rid label mode ref command <<<"$entry"
+        prepare="$(quote "$bench/dataset.sh") make $(quote "$mkset") $D $count $size $mode"
+        args+=(--prepare "$prepare" --command-name "$label")
+        commands+=("$command")
+        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$id" "$title" "$count" "$size" "$group_runs" \
+            "$rid" "$label" "$ref" "$index" >>"$manifest"
+        printf '%s\t%s\t%s\n' "$title" "$label" "$command" >>"$out/rows.txt"
+        index=$((index + 1))
+    done
+    echo "== $title" >&2
+    rm -rf "$set_dir" "$set_dir.timed"
+    if ! hyperfine "${args[@]}" -- "${commands[@]}" >&2; then
+        cat "$work/dataset.log" >&2 2>/dev/null || true
+        echo "run.sh: hyperfine failed on: $title" >&2
+        exit 1
+    fi
+
+    for entry in "${rows[@]}"; do
+        IFS=$'\x1f' read -r rid label mode ref command <<<"$entry"
+        rm -f "$out/$id.$rid.time" "$out/$id.$rid.lines"
+        if [[ -x /usr/bin/time ]]; then
+            "$bench/dataset.sh" make "$mkset" "$set_dir" "$count" "$size" "$mode"
+            /usr/bin/time -v -o "$out/$id.$rid.time" sh -c "$command" >/dev/null </dev/null
+            "$bench/dataset.sh" finish "$set_dir"
+        fi
+        if [[ $rid == qn_lines && -f $lines_file ]]; then
+            local lines
+            lines=$(wc -l <"$lines_file")
+            if ((lines < count)); then
+                echo "run.sh: qn wrote $lines result lines for $count files" >&2
+                exit 1
+            fi
+            echo "$lines $(wc -c <"$lines_file")" >"$out/$id.$rid.lines"
+        fi
+    done
+    rows=()
+}
+
+if ((big)); then
+    row qn_sec "qn SEC" erased "" "$QN NOT SEC </dev/null"
+    row floor_sec "floor --secure" erased qn_sec "$FLOOR --secure $D"
+    if have dd; then
+        row dd "dd bs=32000 conv=notrunc,fdatasync" kept qn_sec \
+            "dd if=/dev/zero of=$D/F0000000.DAT bs=32000 count=$big_size iflag=count_bytes conv=notrunc,fdatasync status=none"
+    fi
+    if have shred; then row shred "shred -n0 -z -u" erased qn_sec "shred -n0 -z -u $D/F0000000.DAT"; fi
+    run_group big "1 file of $((big_size >> 20)) MiB, SECure" 1 "$big_size" "$big_runs" 0
+fi
+
+row qn_sec "qn SEC" erased "" "$QN NOT SEC </dev/null"
+row qn_sec_ver "qn SEC VER" erased "" "$QN NOT SEC VER </dev/null"
+row floor_sec "floor --secure" erased qn_sec "$FLOOR --secure $D"
+row floor_sec_ver "floor --secure --verify" erased qn_sec_ver "$FLOOR --secure --verify $D"
+if have shred; then row shred "find -exec shred -n0 -z -u {} +" erased qn_sec "find $D -type f -exec shred -n0 -z -u {} +"; fi
+run_group data "$data_count files of 4 KiB, SECure" "$data_count" "$data_size" "$runs" 0
+
+# The same rows for both counts of empty files, for the time per file.
+empty_rows() {
+    row qn "qn" erased "" "$QN NOT </dev/null"
+    row qn_ver "qn VER" erased "" "$QN NOT VER </dev/null"
+    row floor "floor" erased qn "$FLOOR $D"
+    row floor_ver "floor --verify" erased qn_ver "$FLOOR --verify $D"
+    row find "find -delete" erased qn "find $D -type f -delete"
+    row rm "rm -rf" erased qn "rm -rf $D"
+}
+empty_rows
+run_group empty_small "$small_count empty files" "$small_count" 0 "$runs" "$warmup"
+empty_rows
+row qn_not_file "qn NOT >file" erased qn_lines "$QN NOT </dev/null >$(quote "$lines_file")"
+row qn_lines "qn >file (result lines)" erased "" "$QN </dev/null >$(quote "$lines_file")"
+run_group empty_large "$large_count empty files" "$large_count" 0 "$runs" "$warmup"
+
+# --- Report ---------------------------------------------------------------
+
+machine=$out/machine.txt
+{
+    echo "cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
+    echo "cores=$(nproc)"
+    echo "memory=$(awk '/^MemTotal:/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)"
+    echo "kernel=$(uname -sr)"
+    echo "filesystem=$(findmnt -n -o FSTYPE,SOURCE -T "$work" 2>/dev/null | tr -s ' ' || stat -f -c %T "$work")"
+    echo "mount=$(findmnt -n -o OPTIONS -T "$work" 2>/dev/null || true)"
+    echo "qn=$(git -C "$root" describe --always --dirty 2>/dev/null || echo unknown) ($qn)"
+    echo "compiler=$("$cxx" --version | head -n 1)"
+    echo "hyperfine=$(hyperfine --version)"
+    command -v shred >/dev/null && echo "coreutils=$(shred --version | head -n 1)"
+    echo "date=$(date -u '+%Y-%m-%d %H:%M UTC')"
+    echo "smoke=$smoke"
+    for note in "${skipped[@]}"; do echo "skipped=$note"; done
+} >"$machine"
+sed -i -e "s#$work#DIR#g" -e "s#$qn#qn#g" -e "s#$floor#floor#g" "$out/rows.txt"
+
+python3 "$bench/report.py" --out "$out" --results "$results"
