@@ -141,14 +141,17 @@ rows=()
 # an empty field into the next.
 row() { rows+=("$1"$'\x1f'"$2"$'\x1f'"$3"$'\x1f'"$4"$'\x1f'"$5"); }
 
-# run_group ID TITLE COUNT SIZE RUNS WARMUP: one hyperfine run over the rows,
-# then one run of each row under /usr/bin/time for its peak memory.
+# run_group ID TITLE COUNT SIZE RUNS WARMUP: first one run of each row under
+# /usr/bin/time for its peak memory (its errors show here, where hyperfine
+# would hide them), then one hyperfine run over all the rows.
 run_group() {
     local id=$1 title=$2 count=$3 size=$4 group_runs=$5 group_warmup=$6
     local args=(--style basic --runs "$group_runs" --warmup "$group_warmup"
         --export-json "$out/$id.json" --export-markdown "$out/$id.md"
         --cleanup "$(quote "$bench/dataset.sh") finish $D")
-    local index=0 entry rid label mode ref command prepare commands=()
+    local index=0 entry rid label mode ref command prepare commands=() lines
+    echo "== $title" >&2
+    rm -rf "$set_dir" "$set_dir.timed"
     for entry in "${rows[@]}"; do
         IFS=$'\x1f' read -r rid label mode ref command <<<"$entry"
         prepare="$(quote "$bench/dataset.sh") make $(quote "$mkset") $D $count $size $mode"
@@ -158,25 +161,20 @@ run_group() {
             "$rid" "$label" "$ref" "$index" >>"$manifest"
         printf '%s\t%s\t%s\n' "$title" "$label" "$command" >>"$out/rows.txt"
         index=$((index + 1))
-    done
-    echo "== $title" >&2
-    rm -rf "$set_dir" "$set_dir.timed"
-    if ! hyperfine "${args[@]}" -- "${commands[@]}" >&2; then
-        cat "$work/dataset.log" >&2 2>/dev/null || true
-        echo "run.sh: hyperfine failed on: $title" >&2
-        exit 1
-    fi
 
-    for entry in "${rows[@]}"; do
-        IFS=$'\x1f' read -r rid label mode ref command <<<"$entry"
         rm -f "$out/$id.$rid.time" "$out/$id.$rid.lines"
+        "$bench/dataset.sh" make "$mkset" "$set_dir" "$count" "$size" "$mode"
         if [[ -x /usr/bin/time ]]; then
-            "$bench/dataset.sh" make "$mkset" "$set_dir" "$count" "$size" "$mode"
-            /usr/bin/time -v -o "$out/$id.$rid.time" sh -c "$command" >/dev/null </dev/null
-            "$bench/dataset.sh" finish "$set_dir"
+            if ! /usr/bin/time -v -o "$out/$id.$rid.time" sh -c "$command" >/dev/null </dev/null; then
+                echo "run.sh: $label failed on: $title" >&2
+                exit 1
+            fi
+        elif ! sh -c "$command" >/dev/null </dev/null; then
+            echo "run.sh: $label failed on: $title" >&2
+            exit 1
         fi
-        if [[ $rid == qn_lines && -f $lines_file ]]; then
-            local lines
+        "$bench/dataset.sh" finish "$set_dir"
+        if [[ $rid == qn_lines ]]; then
             lines=$(wc -l <"$lines_file")
             if ((lines < count)); then
                 echo "run.sh: qn wrote $lines result lines for $count files" >&2
@@ -185,6 +183,12 @@ run_group() {
             echo "$lines $(wc -c <"$lines_file")" >"$out/$id.$rid.lines"
         fi
     done
+
+    if ! hyperfine "${args[@]}" -- "${commands[@]}" >&2; then
+        cat "$work/dataset.log" >&2 2>/dev/null || true
+        echo "run.sh: hyperfine failed on: $title" >&2
+        exit 1
+    fi
     rows=()
 }
 
