@@ -1,0 +1,328 @@
+// Installing QN like a Linux tool: "cmake --install", the Debian package from
+// cpack, and the manual page, which must render cleanly and agree with the
+// help screen and the README.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/HelpScreen.h"
+#include "support/QnProcess.h"
+#include "support/TestTree.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using qn::test::QnResult;
+using qn::test::QnRun;
+using qn::test::readWholeFile;
+using qn::test::TestTree;
+
+const fs::path SourceDir = QN_SOURCE_DIR;
+const fs::path BuildDir = QN_BUILD_DIR;
+const fs::path ManPage = SourceDir / "docs" / "qn.1";
+
+std::string hostPath() {
+    const char* path = std::getenv("PATH");
+    return path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+}
+
+// Empty when the program is not installed on this machine.
+fs::path findProgram(const std::string& name) {
+    std::stringstream dirs(hostPath());
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (dir.empty()) continue;
+        const fs::path candidate = fs::path(dir) / name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+QnResult runTool(const fs::path& program, const std::vector<std::string>& args,
+                 std::map<std::string, std::string> env = {}, const fs::path& cwd = {}) {
+    QnRun run;
+    run.program = program.string();
+    run.args = args;
+    env.emplace("PATH", hostPath());
+    env.emplace("LC_ALL", "C.UTF-8");
+    run.env = env;
+    run.cwd = cwd;
+    run.timeoutSeconds = 240;
+    return runQn(run);
+}
+
+std::string expectedVersion() { return "Quarn  v" + std::string(qn::VersionText) + "\n"; }
+
+// The installed program is a working eraser, not only a version printer.
+void expectInstalledProgramWorks(const fs::path& qn) {
+    const QnResult version = runTool(qn, {"--version"});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, expectedVersion());
+
+    TestTree work;
+    work.writeFile("OLD.BAK", "old data");
+    work.writeFile("KEEP.TXT", "kept");
+    const QnResult erase = runTool(qn, {"*.BAK", "/NOQ", "SEC"}, qn::test::driveEnv(work.root()), work.root());
+    EXPECT_EQ(erase.status, 0) << erase.out << erase.err;
+    EXPECT_FALSE(work.exists("OLD.BAK"));
+    EXPECT_EQ(work.readFile("KEEP.TXT"), "kept");
+    EXPECT_NE(erase.out.find("secured/erased."), std::string::npos) << erase.out;
+}
+
+TEST(Install, CmakeInstallPutsTheProgramAndTheManualPage) {
+    const fs::path cmake = findProgram("cmake");
+    if (cmake.empty()) GTEST_SKIP() << "cmake not installed";
+    TestTree prefix;
+    const QnResult r = runTool(cmake, {"--install", BuildDir.string(), "--prefix", prefix.root().string()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    const fs::path qn = prefix.root() / "bin" / "qn";
+    ASSERT_TRUE(fs::is_regular_file(qn));
+    EXPECT_EQ(access(qn.c_str(), X_OK), 0);
+    const fs::path page = prefix.root() / "share" / "man" / "man1" / "qn.1";
+    ASSERT_TRUE(fs::is_regular_file(page));
+    EXPECT_EQ(readWholeFile(page), readWholeFile(ManPage));
+    expectInstalledProgramWorks(qn);
+}
+
+std::string debField(const fs::path& dpkgDeb, const fs::path& deb, const std::string& field) {
+    const QnResult r = runTool(dpkgDeb, {"--field", deb.string(), field});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string value = r.out;
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
+    return value;
+}
+
+TEST(Install, DebianPackageInstallsIntoATemporaryRootAndRuns) {
+    const fs::path cpack = findProgram("cpack");
+    const fs::path dpkgDeb = findProgram("dpkg-deb");
+    if (cpack.empty() || dpkgDeb.empty()) GTEST_SKIP() << "cpack or dpkg-deb not installed";
+    if (!fs::exists(BuildDir / "CPackConfig.cmake")) GTEST_SKIP() << "build directory has no CPack configuration";
+
+    // The package and cpack's staging go to a folder of the test's own.
+    TestTree out;
+    const QnResult built =
+        runTool(cpack, {"-G", "DEB", "--config", (BuildDir / "CPackConfig.cmake").string(), "-B", out.root().string()});
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    std::vector<fs::path> debs;
+    for (const fs::directory_entry& e : fs::directory_iterator(out.root())) {
+        if (e.path().extension() == ".deb") debs.push_back(e.path());
+    }
+    ASSERT_EQ(debs.size(), 1u) << built.out;
+    const fs::path deb = debs.front();
+
+    EXPECT_EQ(debField(dpkgDeb, deb, "Package"), "qn");
+    EXPECT_EQ(debField(dpkgDeb, deb, "Version"), std::string(qn::VersionText));
+    EXPECT_EQ(debField(dpkgDeb, deb, "Section"), "utils");
+    EXPECT_NE(debField(dpkgDeb, deb, "Maintainer"), "");
+    EXPECT_NE(debField(dpkgDeb, deb, "Depends").find("libc6"), std::string::npos);
+    EXPECT_NE(debField(dpkgDeb, deb, "Description").find("file eraser"), std::string::npos);
+
+    // dpkg -x needs no root and leaves the machine's package database alone.
+    TestTree root;
+    const fs::path dpkg = findProgram("dpkg");
+    const QnResult unpacked = dpkg.empty() ? runTool(dpkgDeb, {"-x", deb.string(), root.root().string()})
+                                           : runTool(dpkg, {"-x", deb.string(), root.root().string()});
+    ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+
+    const fs::path qn = root.root() / "usr" / "bin" / "qn";
+    ASSERT_TRUE(fs::is_regular_file(qn));
+    const fs::path page = root.root() / "usr" / "share" / "man" / "man1" / "qn.1";
+    ASSERT_TRUE(fs::is_regular_file(page));
+    EXPECT_EQ(readWholeFile(page), readWholeFile(ManPage));
+    expectInstalledProgramWorks(qn);
+}
+
+// ---- the manual page ---------------------------------------------------------
+
+struct Renderer {
+    std::string program;
+    std::vector<std::string> args;  // the page's path follows
+};
+
+TEST(ManualPage, RendersWithoutWarnings) {
+    const std::vector<Renderer> renderers = {
+        {"groff", {"-man", "-Tutf8", "-wall", "-z"}},
+        {"man", {"--warnings=all", "-l"}},
+        {"mandoc", {"-Tlint", "-Wwarning"}},
+    };
+    int ran = 0;
+    for (const Renderer& renderer : renderers) {
+        const fs::path program = findProgram(renderer.program);
+        if (program.empty()) continue;
+        std::vector<std::string> args = renderer.args;
+        args.push_back(ManPage.string());
+        const QnResult r = runTool(program, args, {{"MANWIDTH", "80"}, {"MANPAGER", "cat"}, {"PAGER", "cat"}});
+        EXPECT_EQ(r.status, 0) << renderer.program << ": " << r.err;
+        EXPECT_EQ(r.err, "") << renderer.program;
+        ++ran;
+    }
+    if (ran == 0) GTEST_SKIP() << "none of groff, man, mandoc installed";
+}
+
+// The page as a reader sees it, when groff is there to render it.
+std::string renderedPage() {
+    const fs::path groff = findProgram("groff");
+    if (groff.empty()) return {};
+    const QnResult r = runTool(groff, {"-man", "-Tascii", "-P-c", "-rLL=200n", ManPage.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Bold and underline are written as overstrikes: keep the letters only.
+    std::string text;
+    for (char c : r.out) {
+        if (c == '\b') {
+            if (!text.empty()) text.pop_back();
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+TEST(ManualPage, CoversWhatAUserNeeds) {
+    const std::string text = renderedPage();
+    if (text.empty()) GTEST_SKIP() << "groff not installed";
+    const std::vector<std::string> topics = {
+        "SYNOPSIS",        "FILE-SPECS AND SEPARATORS", "OPTIONS",        "ENVIRONMENT",
+        "QUOTING FOR THE SHELL", "EXIT STATUS",      "EXAMPLES",       "LIMITS OF OVERWRITING IN PLACE",
+        "QN_DRIVE_X",      "--help",                    "--version",      "Copy-on-write",
+        "Journaling",      "Snapshots",                 "Solid-state",    "255",
+        "Quarn  v" + std::string(qn::VersionText),
+    };
+    for (const std::string& topic : topics) EXPECT_NE(text.find(topic), std::string::npos) << topic;
+}
+
+// ---- agreement with the help screen and the README ---------------------------
+
+struct HelpOption {
+    std::string name;   // as the help screen spells it, "QUEry" or "?"
+    bool isDefault;     // marked with an asterisk
+};
+
+// The option rows of the help screen: "NAME [or NAME]  [*] = meaning".
+std::vector<HelpOption> helpOptions() {
+    std::vector<HelpOption> options;
+    const std::regex name(R"(^(?:options:)?\s*([A-Z]{3}[a-z]+)(?:\s+or\s+(\S+))?\s+(\*)?\s*=)");
+    for (const std::vector<std::string>& page : qn::helpPageLines()) {
+        for (const std::string& line : page) {
+            std::smatch m;
+            if (!std::regex_search(line, m, name)) continue;
+            const bool isDefault = m[3].matched;
+            options.push_back({m[1].str(), isDefault});
+            if (m[2].matched) options.push_back({m[2].str(), isDefault});
+        }
+    }
+    return options;
+}
+
+// A row with a capital before its "=" names options (the syntax rows of page 1
+// have none); every such row must be understood above, or an option added to
+// the help screen could slip past the checks below.
+TEST(HelpOptions, EveryOptionRowOfTheHelpScreenIsRead) {
+    const std::regex optionRow(R"(^(?:options:)?\s*[A-Z]{3}[a-z]+(?:\s+or\s+\S+)?\s+\*?\s*=)");
+    int rows = 0;
+    for (const std::vector<std::string>& page : qn::helpPageLines()) {
+        for (const std::string& line : page) {
+            const std::size_t equals = line.find('=');
+            if (equals == std::string::npos) continue;
+            const std::string left = line.substr(0, equals);
+            if (std::none_of(left.begin(), left.end(), [](unsigned char c) { return std::isupper(c) != 0; })) continue;
+            ++rows;
+            EXPECT_TRUE(std::regex_search(line, optionRow)) << "not read: " << line;
+        }
+    }
+    EXPECT_GT(rows, 0);
+    std::set<std::string> names;
+    for (const HelpOption& o : helpOptions()) EXPECT_TRUE(names.insert(o.name).second) << o.name << " listed twice";
+}
+
+// The items of the OPTIONS section: each word of the tag line after a ".TP"
+// (quoted text and the macro left out), with the body up to the next item.
+std::map<std::string, std::string> manOptionItems() {
+    const std::string page = readWholeFile(ManPage);
+    const std::size_t start = page.find("\n.SH OPTIONS\n");
+    EXPECT_NE(start, std::string::npos);
+    const std::size_t end = page.find("\n.SH ", start + 1);
+    std::stringstream section(page.substr(start, end - start));
+    const std::regex quoted(R"("[^"]*")");
+    std::map<std::string, std::string> items;
+    std::vector<std::string> current;
+    std::string line;
+    bool tagNext = false;
+    while (std::getline(section, line)) {
+        if (line == ".TP" || line.rfind(".PP", 0) == 0) {
+            tagNext = line == ".TP";
+            current.clear();
+            continue;
+        }
+        if (tagNext) {
+            tagNext = false;
+            std::string words = std::regex_replace(line, quoted, " ");
+            for (std::size_t at; (at = words.find("\\&")) != std::string::npos;) words.erase(at, 2);
+            std::stringstream tags(words);
+            std::string tag;
+            tags >> tag;  // the font macro
+            while (tags >> tag) {
+                current.push_back(tag);
+                items[tag];
+            }
+            continue;
+        }
+        for (const std::string& tag : current) items[tag] += line + "\n";
+    }
+    return items;
+}
+
+TEST(HelpOptions, EveryOptionOfTheHelpScreenIsAnItemOfTheManualPage) {
+    const std::map<std::string, std::string> items = manOptionItems();
+    for (const HelpOption& option : helpOptions()) {
+        const auto item = items.find(option.name);
+        if (item == items.end()) {
+            ADD_FAILURE() << option.name << " has no item in the OPTIONS section";
+            continue;
+        }
+        EXPECT_EQ(item->second.find("This is the default.") != std::string::npos, option.isDefault)
+            << option.name << ": the manual page and the help screen disagree on the default";
+    }
+}
+
+// README rows "| QUEry / NOQuery | QUEry | meaning |" and "| HELp or ? | off | ... |".
+TEST(HelpOptions, TheReadmeListsEveryOptionWithTheSameDefault) {
+    const std::string readme = readWholeFile(SourceDir / "README.md");
+    std::map<std::string, std::string> defaultOf;  // option name -> default cell of its row
+    std::stringstream lines(readme);
+    std::string line;
+    const std::regex row(R"(^\|\s*([^|]+?)\s*\|\s*([^|]+?)\s*\|)");
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, row)) continue;
+        std::stringstream names(m[1].str());
+        std::string name;
+        while (names >> name) {
+            if (name != "/" && name != "or") defaultOf[name] = m[2].str();
+        }
+    }
+    for (const HelpOption& option : helpOptions()) {
+        const auto found = defaultOf.find(option.name);
+        if (found == defaultOf.end()) {
+            ADD_FAILURE() << option.name << " is not in the README's option table";
+            continue;
+        }
+        EXPECT_EQ(found->second == option.name, option.isDefault)
+            << option.name << ": the README and the help screen disagree on the default (" << found->second << ")";
+    }
+}
+
+}  // namespace
