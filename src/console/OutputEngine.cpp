@@ -1,0 +1,204 @@
+#include "console/OutputEngine.h"
+
+#include <algorithm>
+
+#include "console/ConsoleSetup.h"
+#include "console/ScreenText.h"
+
+namespace qn {
+
+namespace {
+
+constexpr unsigned char Bell = 7;
+constexpr unsigned char Tab = 9;
+constexpr unsigned char LineFeed = 10;
+constexpr unsigned char Home = 11;
+constexpr unsigned char FormFeed = 12;
+constexpr unsigned char CarriageReturn = 13;
+constexpr unsigned char CursorRight = 28;
+constexpr unsigned char CursorLeft = 29;
+constexpr unsigned char CursorUp = 30;
+constexpr unsigned char CursorDown = 31;
+
+constexpr std::string_view clearSequence = "\x1b[H\x1b[2J";
+
+}  // namespace
+
+OutputEngine::OutputEngine(OutputMode mode, int width, ByteSink& output, ByteSink* display)
+    : mode_(mode), width_(width < 1 ? 80 : width), output_(output), display_(display) {}
+
+int OutputEngine::unitCount(std::string_view text) const {
+    if (mode_ == OutputMode::Stream) return static_cast<int>(text.size());
+    int units = 0;
+    for (std::size_t at = 0; at < text.size(); ++units) {
+        std::size_t length = utf8SequenceLength(text, at);
+        at += length == 0 ? 1 : length;
+    }
+    return units;
+}
+
+void OutputEngine::item(std::string_view text) {
+    int used = column_ - 1;
+    if (used > 0 && used + unitCount(text) > width_) lineEnd();
+    if (mode_ == OutputMode::Stream) {
+        for (char c : text) streamByte(static_cast<unsigned char>(c));
+        return;
+    }
+    for (std::size_t at = 0; at < text.size();) screenUnit(text, at);
+}
+
+void OutputEngine::lineEnd() {
+    buffer_ += "\r\n";
+    column_ = 1;
+    lineEnded_ = true;
+}
+
+void OutputEngine::tabTo(int column) {
+    if (column > width_) column %= width_;
+    if (column < 1) column = 1;
+    int target = column - 1;
+    if (column_ - 1 > target) lineEnd();
+    int spaces = target - (column_ - 1);
+    // Column moves and clearing stand outside the line-fit rule, so the
+    // spaces go straight out.
+    for (int i = 0; i < spaces; ++i) {
+        if (mode_ == OutputMode::Stream) {
+            streamByte(' ');
+        } else {
+            screenCell(" ");
+        }
+    }
+}
+
+void OutputEngine::clearLine() {
+    std::string blanks(static_cast<std::size_t>(width_ - 1), ' ');
+    if (mode_ == OutputMode::Stream) {
+        item(blanks);
+        return;
+    }
+    // The target row is the row below when a wrap is pending, but the cursor's
+    // own row on the last row of the window. Cursor-down does exactly that:
+    // it stops at the bottom margin without scrolling, so the terminal itself
+    // tells the last row apart and no row needs to be tracked here.
+    buffer_ += column_ > width_ ? "\r\x1b[B" : "\r";
+    column_ = 1;
+    item(blanks);
+    buffer_ += '\r';
+    column_ = 1;
+}
+
+void OutputEngine::clearScreen() {
+    if (mode_ == OutputMode::Screen) {
+        buffer_ += clearSequence;
+        column_ = 1;
+        return;
+    }
+    // The stream gets nothing and keeps its column; the display is cleared
+    // all the same, after what is already on its way.
+    if (display_ != nullptr) {
+        flush();
+        display_->write(clearSequence);
+    }
+}
+
+void OutputEngine::bell() {
+    buffer_ += static_cast<char>(Bell);
+    if (mode_ == OutputMode::Stream) ++column_;
+}
+
+void OutputEngine::flush() {
+    lineEnded_ = false;
+    if (buffer_.empty()) return;
+    std::string bytes;
+    bytes.swap(buffer_);
+    output_.write(bytes);
+}
+
+void OutputEngine::screenUnit(std::string_view text, std::size_t& at) {
+    auto byte = static_cast<unsigned char>(text[at]);
+    std::size_t length = byte >= 128 ? utf8SequenceLength(text, at) : 0;
+    if (length > 0) {
+        screenCell(text.substr(at, length));
+        at += length;
+        return;
+    }
+    ++at;
+    if (byte >= 32 && byte < 127) {
+        screenCell(std::string_view(&text[at - 1], 1));
+    } else {
+        screenControl(byte);
+    }
+}
+
+void OutputEngine::screenControl(unsigned char code) {
+    switch (code) {
+    case Bell:
+        buffer_ += static_cast<char>(Bell);
+        return;
+    case Tab:
+        do screenCell(" ");
+        while ((column_ - 1) % 8 != 0);
+        return;
+    case LineFeed:
+    case CarriageReturn:
+        lineEnd();
+        return;
+    case Home:
+        buffer_ += "\x1b[H";
+        column_ = 1;
+        return;
+    case FormFeed:
+        buffer_ += clearSequence;
+        column_ = 1;
+        return;
+    // The terminal stops these at its edges; a pending wrap is given up and
+    // the cursor counts from the last column, as on the terminal.
+    case CursorRight:
+        buffer_ += "\x1b[C";
+        column_ = std::min(column_ + 1, width_);
+        return;
+    case CursorLeft:
+        buffer_ += "\x1b[D";
+        column_ = std::max(std::min(column_, width_) - 1, 1);
+        return;
+    case CursorUp:
+    case CursorDown:
+        buffer_ += code == CursorUp ? "\x1b[A" : "\x1b[B";
+        column_ = std::min(column_, width_);
+        return;
+    default:
+        screenCell(codePageSymbol(code));
+    }
+}
+
+void OutputEngine::screenCell(std::string_view glyph) {
+    // The terminal moves a pending wrap to the next row by itself.
+    if (column_ > width_) column_ = 1;
+    buffer_ += glyph;
+    ++column_;
+}
+
+void OutputEngine::streamByte(unsigned char byte) {
+    switch (byte) {
+    case LineFeed:
+    case CarriageReturn:
+        lineEnd();
+        return;
+    case Home:
+    case FormFeed:
+        buffer_ += static_cast<char>(byte);
+        column_ = 1;
+        return;
+    case Tab:
+        // A tab in the stream is shown at the next stop of eight by whatever
+        // reads it, so the column follows that.
+        buffer_ += static_cast<char>(byte);
+        column_ = ((column_ - 1) / 8 + 1) * 8 + 1;
+        return;
+    default:
+        buffer_ += static_cast<char>(byte);
+        ++column_;
+    }
+}
+
+}  // namespace qn

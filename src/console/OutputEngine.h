@@ -1,0 +1,62 @@
+#pragma once
+// The output side of the console: keeps the current column exactly as the
+// display (screen mode) or the stream (stream mode) has it, applies the
+// line-fit rule per item and buffers the bytes for the sink.
+//
+// Screen mode writes through to a terminal that wraps by itself (autowrap,
+// xterm-like): after a character in the last column the terminal holds a
+// pending wrap just as this model does (column W + 1), so the bytes written
+// reproduce the display cell for cell. A line end there is "\r\n" (the
+// terminal's output processing is left alone). The whole terminal is the
+// text window and scrolls by itself.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "console/Console.h"
+
+namespace qn {
+
+class ByteSink;
+
+class OutputEngine {
+public:
+    // display: where a stream-mode clearScreen clears (may be null).
+    OutputEngine(OutputMode mode, int width, ByteSink& output, ByteSink* display);
+
+    OutputMode mode() const { return mode_; }
+    int width() const { return width_; }
+    int column() const { return column_; }
+
+    void item(std::string_view text);
+    void lineEnd();
+    void tabTo(int column);
+    void clearLine();
+    void clearScreen();
+    void bell();
+
+    std::size_t buffered() const { return buffer_.size(); }
+    // True once a line end was written since the last flush.
+    bool lineEnded() const { return lineEnded_; }
+    void flush();
+
+private:
+    // Display units of an item: one per byte in stream mode; in screen mode a
+    // well-formed UTF-8 sequence is one unit (it takes one cell).
+    int unitCount(std::string_view text) const;
+    void screenUnit(std::string_view text, std::size_t& at);
+    void screenControl(unsigned char code);
+    void screenCell(std::string_view glyph);
+    void streamByte(unsigned char byte);
+
+    OutputMode mode_;
+    int width_;
+    int column_ = 1;
+    ByteSink& output_;
+    ByteSink* display_;
+    std::string buffer_;
+    bool lineEnded_ = false;
+};
+
+}  // namespace qn

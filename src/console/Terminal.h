@@ -1,0 +1,70 @@
+#pragma once
+// The process's terminal: output to a file descriptor, keys from the
+// controlling terminal, and the raw keyboard mode for the whole run.
+
+#include <string>
+#include <string_view>
+
+#include "console/ConsoleSetup.h"
+
+namespace qn {
+
+// Writes to a file descriptor it does not own. Interrupted and partial
+// writes are continued; a write the system refuses loses its text, as a
+// redirected console's did, and the run goes on.
+class FdSink final : public ByteSink {
+public:
+    explicit FdSink(int fd) : fd_(fd) {}
+    void write(std::string_view bytes) override;
+
+private:
+    int fd_;
+};
+
+class RawTerminal;
+
+// Keys from the raw terminal, read without blocking. Once the terminal has
+// hung up (end of file, I/O error) no more keys can come.
+class TerminalKeys final : public KeySource {
+public:
+    explicit TerminalKeys(RawTerminal& terminal) : terminal_(terminal) {}
+    bool takeAvailable(std::string& bytes) override;
+    void waitForInput(int timeoutMs) override;
+
+private:
+    RawTerminal& terminal_;
+    bool hungUp_ = false;
+};
+
+// The controlling terminal, /dev/tty, with its input switched to raw (no
+// line editing, no echo, no signals from keys, no flow control, CR kept as
+// CR; output flags untouched) and SIGINT, SIGQUIT and SIGTSTP ignored.
+// The settings and signal dispositions found are put back on destruction,
+// and by SIGTERM and SIGHUP, whose handler restores the terminal and then
+// dies of the signal as before; std::terminate restores it too. SIGPIPE is
+// ignored for the run so a reader that went away loses the text instead of
+// ending the run with the terminal left raw.
+//
+// A process started in the background leaves the terminal to the shell
+// until it first needs a key (job control stops it there, as usual), so a
+// run that asks nothing never stops for the terminal.
+//
+// Only one may exist at a time (the signal handler needs its state).
+class RawTerminal {
+public:
+    RawTerminal();
+    ~RawTerminal();
+    RawTerminal(const RawTerminal&) = delete;
+    RawTerminal& operator=(const RawTerminal&) = delete;
+
+    // -1 when the process has no controlling terminal.
+    int fd() const { return fd_; }
+    // Switches the input to raw if that has not happened yet.
+    void enterRaw();
+
+private:
+    int fd_ = -1;
+    bool raw_ = false;
+};
+
+}  // namespace qn
