@@ -1,0 +1,54 @@
+#include "platform/DosPattern.h"
+
+namespace qn {
+
+namespace {
+
+char upperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+struct NameParts {
+    std::string_view base;
+    std::string_view extension;
+};
+
+NameParts splitAtLastDot(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return {name, {}};
+    return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+bool matchesPart(std::string_view pattern, std::string_view part) {
+    std::size_t used = 0;
+    for (char p : pattern) {
+        if (p == '*') return true;
+        if (p == '?') {
+            // Past the end of the part "?" stands for nothing.
+            if (used < part.size()) ++used;
+            continue;
+        }
+        if (used >= part.size() || upperLetter(p) != upperLetter(part[used])) return false;
+        ++used;
+    }
+    return used == part.size();
+}
+
+}  // namespace
+
+bool hasWildcards(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
+
+bool matchesDosPattern(std::string_view pattern, std::string_view name) {
+    if (pattern.empty()) pattern = "*.*";
+    const NameParts p = splitAtLastDot(pattern);
+    const NameParts n = splitAtLastDot(name);
+    return matchesPart(p.base, n.base) && matchesPart(p.extension, n.extension);
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (upperLetter(a[i]) != upperLetter(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace qn

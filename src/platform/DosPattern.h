@@ -1,0 +1,19 @@
+#pragma once
+// DOS 8.3 name patterns applied to long names: a name and a pattern split at
+// their last "." into base and extension, matched part by part; "*" takes the
+// rest of the part, "?" one character or nothing at the part's end; letters
+// a to z match either case.
+
+#include <string_view>
+
+namespace qn {
+
+bool hasWildcards(std::string_view pattern);
+
+// An empty pattern matches as "*.*".
+bool matchesDosPattern(std::string_view pattern, std::string_view name);
+
+// Equal but for the case of the letters a to z.
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace qn

@@ -1,0 +1,148 @@
+#pragma once
+// The DOS file-system services on Linux. Drives are host folders (C: is "/"
+// unless QN_DRIVE_C maps it; any QN_DRIVE_X maps drive X); each drive keeps
+// its current directory here, the process's own working directory is never
+// changed. Directories once resolved stay open (as O_PATH descriptors) for
+// the run, so each file costs a constant number of system calls.
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/DosPath.h"
+#include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
+
+namespace qn {
+
+using Environment = std::map<std::string, std::string, std::less<>>;
+
+class LinuxFileSystem final : public FileSystem {
+public:
+    // arguments: the words behind the program's name; environment: the
+    // value of each name; workingDirectory: an absolute host path. Throws
+    // RunFailure when a QN_DRIVE_X value is unusable or no drive holds the
+    // working directory.
+    LinuxFileSystem(std::vector<std::string> arguments, Environment environment, std::string workingDirectory);
+
+    std::string findFirst(std::string_view spec) override;
+    std::string findNext() override;
+    bool fileExists(std::string_view pathOrPattern) override;
+
+    void openBinary(std::string_view path, int number) override;
+    std::int64_t fileLength(int number) override;
+    void writeAt(int number, std::int64_t position, std::string_view bytes) override;
+    void flushToDevice(int number) override;
+    void closeFile(int number) override;
+    void deleteFile(std::string_view path) override;
+    void createForOutput(std::string_view path, int number) override;
+    int freeFileNumber() override;
+
+    std::string currentDirectory(std::string_view drive) override;
+    void changeDrive(std::string_view drive) override;
+    void changeDirectory(std::string_view path) override;
+    void deleteDirectory(std::string_view path) override;
+
+    std::string environmentValue(std::string_view name) override;
+    std::string commandTail() override;
+
+    void setErrorTrapping(bool on) override;
+    int lastError() const override;
+
+private:
+    static constexpr int MaxFileNumber = 255;
+
+    struct Drive {
+        bool mapped = false;
+        std::string hostRoot;             // canonical host path
+        std::vector<std::string> current;  // names below the root, as stored
+    };
+    struct Directory {
+        FileDescriptor fd;  // O_PATH
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    struct ResolvedDirectory {
+        std::string key;  // drive and names as stored, see directoryKey()
+        const Directory* handle = nullptr;
+    };
+    struct FileLocation {
+        ResolvedDirectory directory;
+        std::string name;  // the last piece as given
+    };
+    struct ChosenName {
+        std::string name;                // as stored, or as given when nothing matched
+        std::optional<mode_t> knownMode;  // when the choice already looked at the entry
+    };
+    struct OpenFile {
+        FileDescriptor fd;
+        bool readOnly = false;
+        std::int64_t size = 0;
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::string path;  // as given to the open, for reports
+        std::string directoryKey;
+        std::string name;  // as stored
+        mode_t mode = 0;
+    };
+    // The file closed last, as its open saw it: the delete that follows the
+    // close of the same file needs no second look.
+    struct ClosedFile {
+        std::string directoryKey;
+        std::string name;
+        mode_t mode = 0;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    struct Search {
+        bool active = false;
+        std::string directoryKey;
+        std::vector<std::string> names;  // byte order
+        std::size_t next = 0;
+    };
+
+    template <typename Result, typename Body>
+    Result guarded(std::string_view operation, std::string_view path, Result fallback, Body body);
+    template <typename Body>
+    void guardedVoid(std::string_view operation, std::string_view path, Body body);
+
+    int driveOfArgument(std::string_view drive) const;
+    int driveOfPath(const DosPath& path) const;
+    std::vector<std::string> directoryNames(const DosPath& path, int drive, bool lastIsName) const;
+
+    ResolvedDirectory resolveDirectory(int drive, const std::vector<std::string>& names);
+    const Directory& openStoredDirectory(const std::string& key);
+    const Directory* tryOpenStoredDirectory(const std::string& key);
+    std::string directoryNameIn(const ResolvedDirectory& parent, const std::string& name);
+
+    FileLocation locateFile(std::string_view path);
+    ChosenName chooseFileName(const ResolvedDirectory& directory, const std::string& name);
+    bool isStoredName(const std::string& directoryKey, const std::string& name) const;
+
+    void requireFreeNumber(int number) const;
+    OpenFile& requireOpen(int number);
+    std::string pathOfNumber(int number) const;
+    bool isOpenFile(dev_t device, ino_t inode) const;
+
+    std::vector<std::string> arguments_;
+    Environment environment_;
+    std::array<Drive, DriveCount> drives_;
+    int currentDrive_ = 2;
+    std::map<std::string, Directory, std::less<>> directories_;        // stored key -> open directory
+    std::map<std::string, std::string, std::less<>> directoryBindings_;  // key as given -> stored key
+    std::map<std::string, std::string, std::less<>> fileBindings_;       // stored key "\" name as given -> name
+    std::array<std::optional<OpenFile>, MaxFileNumber + 1> files_;
+    Search search_;
+    std::optional<ClosedFile> lastClosed_;
+    bool trapping_ = false;
+    int lastError_ = 0;
+};
+
+}  // namespace qn
