@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <regex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -211,36 +211,63 @@ struct HelpOption {
     bool isDefault;     // marked with an asterisk
 };
 
-// The option rows of the help screen: "NAME [or NAME]  [*] = meaning".
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::stringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+// "QUEry", "NOQuery": three capitals, then small letters.
+bool isOptionName(const std::string& word) {
+    if (word.size() < 4) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(word[i]);
+        if ((i < 3) != (std::isupper(c) != 0) || std::isalpha(c) == 0) return false;
+    }
+    return true;
+}
+
+// A help line whose text before "=" holds a capital is an option row (the
+// syntax rows of page 1 hold none): "NAME [or NAME] [*] = meaning". Gives
+// nothing for other lines, and an empty list for an option row not understood.
+std::optional<std::vector<HelpOption>> readOptionRow(const std::string& line) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) return std::nullopt;
+    const std::string left = line.substr(0, equals);
+    if (std::none_of(left.begin(), left.end(), [](unsigned char c) { return std::isupper(c) != 0; }))
+        return std::nullopt;
+    std::vector<std::string> words = wordsOf(left);
+    if (!words.empty() && words.front() == "options:") words.erase(words.begin());
+    const bool isDefault = !words.empty() && words.back() == "*";
+    if (isDefault) words.pop_back();
+    if (words.size() == 1 && isOptionName(words[0])) return std::vector<HelpOption>{{words[0], isDefault}};
+    if (words.size() == 3 && isOptionName(words[0]) && words[1] == "or")
+        return std::vector<HelpOption>{{words[0], isDefault}, {words[2], isDefault}};
+    return std::vector<HelpOption>{};
+}
+
 std::vector<HelpOption> helpOptions() {
     std::vector<HelpOption> options;
-    const std::regex name(R"(^(?:options:)?\s*([A-Z]{3}[a-z]+)(?:\s+or\s+(\S+))?\s+(\*)?\s*=)");
     for (const std::vector<std::string>& page : qn::helpPageLines()) {
         for (const std::string& line : page) {
-            std::smatch m;
-            if (!std::regex_search(line, m, name)) continue;
-            const bool isDefault = m[3].matched;
-            options.push_back({m[1].str(), isDefault});
-            if (m[2].matched) options.push_back({m[2].str(), isDefault});
+            if (std::optional<std::vector<HelpOption>> row = readOptionRow(line))
+                options.insert(options.end(), row->begin(), row->end());
         }
     }
     return options;
 }
 
-// A row with a capital before its "=" names options (the syntax rows of page 1
-// have none); every such row must be understood above, or an option added to
-// the help screen could slip past the checks below.
+// An option row not understood would let an option added to the help screen
+// slip past the checks below.
 TEST(HelpOptions, EveryOptionRowOfTheHelpScreenIsRead) {
-    const std::regex optionRow(R"(^(?:options:)?\s*[A-Z]{3}[a-z]+(?:\s+or\s+\S+)?\s+\*?\s*=)");
     int rows = 0;
     for (const std::vector<std::string>& page : qn::helpPageLines()) {
         for (const std::string& line : page) {
-            const std::size_t equals = line.find('=');
-            if (equals == std::string::npos) continue;
-            const std::string left = line.substr(0, equals);
-            if (std::none_of(left.begin(), left.end(), [](unsigned char c) { return std::isupper(c) != 0; })) continue;
+            const std::optional<std::vector<HelpOption>> row = readOptionRow(line);
+            if (!row) continue;
             ++rows;
-            EXPECT_TRUE(std::regex_search(line, optionRow)) << "not read: " << line;
+            EXPECT_FALSE(row->empty()) << "not read: " << line;
         }
     }
     EXPECT_GT(rows, 0);
@@ -256,7 +283,6 @@ std::map<std::string, std::string> manOptionItems() {
     EXPECT_NE(start, std::string::npos);
     const std::size_t end = page.find("\n.SH ", start + 1);
     std::stringstream section(page.substr(start, end - start));
-    const std::regex quoted(R"("[^"]*")");
     std::map<std::string, std::string> items;
     std::vector<std::string> current;
     std::string line;
@@ -269,12 +295,20 @@ std::map<std::string, std::string> manOptionItems() {
         }
         if (tagNext) {
             tagNext = false;
-            std::string words = std::regex_replace(line, quoted, " ");
-            for (std::size_t at; (at = words.find("\\&")) != std::string::npos;) words.erase(at, 2);
-            std::stringstream tags(words);
-            std::string tag;
-            tags >> tag;  // the font macro
-            while (tags >> tag) {
+            std::string unquoted;
+            bool inQuotes = false;
+            for (char c : line) {
+                if (c == '"') {
+                    inQuotes = !inQuotes;
+                    unquoted += ' ';
+                } else if (!inQuotes) {
+                    unquoted += c;
+                }
+            }
+            for (std::size_t at; (at = unquoted.find("\\&")) != std::string::npos;) unquoted.erase(at, 2);
+            std::vector<std::string> tags = wordsOf(unquoted);
+            if (!tags.empty()) tags.erase(tags.begin());  // the font macro
+            for (const std::string& tag : tags) {
                 current.push_back(tag);
                 items[tag];
             }
@@ -303,15 +337,16 @@ TEST(HelpOptions, TheReadmeListsEveryOptionWithTheSameDefault) {
     const std::string readme = readWholeFile(SourceDir / "README.md");
     std::map<std::string, std::string> defaultOf;  // option name -> default cell of its row
     std::stringstream lines(readme);
-    std::string line;
-    const std::regex row(R"(^\|\s*([^|]+?)\s*\|\s*([^|]+?)\s*\|)");
-    while (std::getline(lines, line)) {
-        std::smatch m;
-        if (!std::regex_search(line, m, row)) continue;
-        std::stringstream names(m[1].str());
-        std::string name;
-        while (names >> name) {
-            if (name != "/" && name != "or") defaultOf[name] = m[2].str();
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line.front() != '|') continue;
+        std::vector<std::string> cells;
+        std::stringstream row(line.substr(1));
+        for (std::string cell; std::getline(row, cell, '|');) cells.push_back(cell);
+        if (cells.size() < 2) continue;
+        const std::vector<std::string> defaultWords = wordsOf(cells[1]);
+        const std::string defaultCell = defaultWords.empty() ? "" : defaultWords.front();
+        for (const std::string& name : wordsOf(cells[0])) {
+            if (name != "/" && name != "or") defaultOf[name] = defaultCell;
         }
     }
     for (const HelpOption& option : helpOptions()) {
