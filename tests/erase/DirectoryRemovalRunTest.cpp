@@ -7,28 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "erase/ExpectedOutput.h"
 #include "support/QnProcess.h"
 #include "support/TestTree.h"
 
 using qn::test::QnResult;
 using qn::test::QnRun;
 using qn::test::TestTree;
+using qn::test::clearedResultLine;
+using qn::test::resultLine;
+using qn::test::totalsLine;
 
 namespace {
 
-std::string resultLine(const std::string& name, const std::string& status) {
-    std::string line = "`" + name + "'";
-    line += line.size() <= 34 ? std::string(34 - line.size(), ' ') : "\r\n" + std::string(34, ' ');
-    return line + status + "\r\n";
-}
 
-std::string clearedResultLine(const std::string& name, const std::string& status) {
-    return std::string(79, ' ') + "`\r\n" + resultLine(name, status).substr(1);
-}
 
-std::string totalsLine(int count, const std::string& total) {
-    return "\r\n " + std::to_string(count) + "  files erased.    " + total + "  bytes recovered.\r\n";
-}
 
 class DirectoryRemovalRun : public ::testing::Test {
 protected:
@@ -54,7 +47,7 @@ TEST_F(DirectoryRemovalRun, EmptiedFolderIsRemoved) {
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out, "\r\n" + clearedResultLine("C:\\TMP\\A.TXT", "erased.") +
                               clearedResultLine("C:\\TMP\\B.BAK", "erased.") +
-                              resultLine("C:\\TMP\\", "directory removed.") + totalsLine(2, "3"));
+                              resultLine("C:\\TMP\\", "directory removed.") + totalsLine(2, "erased.", "3"));
     EXPECT_FALSE(c.exists("TMP"));
 }
 
@@ -68,7 +61,7 @@ TEST_F(DirectoryRemovalRun, FolderWithWhatTheSearchDoesNotListIsNotEmpty) {
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out, "\r\n" + resultLine("C:\\DOT\\*.*", "no matches found.") +
                               resultLine("C:\\DOT\\", "directory not empty.") +
-                              resultLine("C:\\LNK\\", "directory not empty.") + totalsLine(1, "1"));
+                              resultLine("C:\\LNK\\", "directory not empty.") + totalsLine(1, "erased.", "1"));
     EXPECT_TRUE(c.exists("DOT/.profile"));
     EXPECT_TRUE(c.exists("LNK/dangling"));
 }
@@ -92,12 +85,12 @@ TEST_F(DirectoryRemovalRun, EmptyFolderMatchingNothingIsRemovedEvenWithoutErase)
 TEST_F(DirectoryRemovalRun, RootIsNeverRemoved) {
     c.writeFile("A.TXT", "a");
     QnResult first = qn({"C:\\*.*", "/RMD", "NOQ", "NOT"});
-    EXPECT_EQ(first.out, "\r\n" + resultLine("C:\\", "can't remove main directory.") + totalsLine(1, "1"));
+    EXPECT_EQ(first.out, "\r\n" + resultLine("C:\\", "can't remove main directory.") + totalsLine(1, "erased.", "1"));
 
     c.writeFile(".hidden", "h");
     QnResult second = qn({"C:\\*.*", "/RMD", "NOQ", "NOT"});
     EXPECT_EQ(second.out, "\r\n" + resultLine("C:\\*.*", "no matches found.") +
-                              resultLine("C:\\", "directory not empty.") + totalsLine(0, "0"));
+                              resultLine("C:\\", "directory not empty.") + totalsLine(0, "erased.", "0"));
     EXPECT_TRUE(std::filesystem::exists(c.root()));
 }
 
@@ -113,7 +106,7 @@ TEST_F(DirectoryRemovalRun, RemovedCurrentDirectoryLeavesTheParentCurrent) {
     EXPECT_EQ(result.out, "\r\n" + clearedResultLine("C:\\WORK\\OLD\\A.TXT", "erased.") +
                               resultLine("C:\\WORK\\OLD\\", "directory removed.") +
                               clearedResultLine("C:\\WORK\\X.LOG", "erased.") +
-                              resultLine("C:\\WORK\\", "directory not empty.") + totalsLine(2, "4"));
+                              resultLine("C:\\WORK\\", "directory not empty.") + totalsLine(2, "erased.", "4"));
     EXPECT_FALSE(c.exists("WORK/OLD"));
 }
 
@@ -127,7 +120,7 @@ TEST_F(DirectoryRemovalRun, RelativeFolderIsRemovedAndTheCurrentDirectoryKept) {
 
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out, "\r\n" + resultLine("SUB\\DEEP\\", "directory removed.") +
-                              resultLine("C:\\W\\", "directory not empty.") + totalsLine(2, "2"));
+                              resultLine("C:\\W\\", "directory not empty.") + totalsLine(2, "erased.", "2"));
     EXPECT_FALSE(c.exists("W/SUB/DEEP"));
     EXPECT_TRUE(c.exists("W/SUB/KEEP.TXT"));
 }
@@ -140,7 +133,7 @@ TEST_F(DirectoryRemovalRun, SecondDriveRootThenBackToTheStartingDrive) {
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out, "\r\n" + resultLine("A:\\*.*", "no matches found.") +
                               resultLine("A:\\", "can't remove main directory.") +
-                              resultLine("C:\\W\\", "directory removed.") + totalsLine(1, "3"));
+                              resultLine("C:\\W\\", "directory removed.") + totalsLine(1, "erased.", "3"));
     EXPECT_FALSE(c.exists("W"));
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "erase/ExpectedOutput.h"
 #include "support/QnProcess.h"
 #include "support/TestTree.h"
 
@@ -16,28 +17,14 @@ namespace fs = std::filesystem;
 using qn::test::QnResult;
 using qn::test::QnRun;
 using qn::test::TestTree;
+using qn::test::clearedResultLine;
+using qn::test::resultLine;
+using qn::test::totalsLine;
 
 namespace {
 
-// What a result line after the eraser's clearLine looks like in a stream
-// starting at column 1: 79 blanks and the grave accent, then the name line.
-std::string clearedResultLine(const std::string& name, const std::string& status) {
-    std::string line = std::string(79, ' ') + "`\r\n" + name + "'";
-    const std::size_t used = name.size() + 1;
-    line += used <= 34 ? std::string(34 - used, ' ') : "\r\n" + std::string(34, ' ');
-    return line + status + "\r\n";
-}
 
-// A result line written from column 1 without a clear before it.
-std::string resultLine(const std::string& name, const std::string& status) {
-    std::string line = "`" + name + "'";
-    line += line.size() <= 34 ? std::string(34 - line.size(), ' ') : "\r\n" + std::string(34, ' ');
-    return line + status + "\r\n";
-}
 
-std::string totalsLine(int count, const std::string& status, const std::string& total) {
-    return "\r\n " + std::to_string(count) + "  files " + status + "    " + total + "  bytes recovered.\r\n";
-}
 
 class EraseRun : public ::testing::Test {
 protected:
