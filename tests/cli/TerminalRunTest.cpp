@@ -13,11 +13,13 @@
 #include "cli/HelpScreen.h"
 #include "support/PtySession.h"
 #include "support/QnProcess.h"
+#include "support/TmuxSession.h"
 #include "support/TestTree.h"
 
 using qn::test::PtyOptions;
 using qn::test::PtySession;
 using qn::test::TestTree;
+using qn::test::TmuxSession;
 
 namespace {
 
@@ -95,6 +97,42 @@ TEST_F(KeyboardRun, StreamModeWritesThePagesButThePausesWaitForTheKeyboard) {
     EXPECT_EQ(rest, std::string(79, ' ') + "`\r\nC:\\WORK\\A.TXT'" + std::string(20, ' ') + "erased.\r\n");
     EXPECT_EQ(out.find("Invalid Option"), std::string::npos) << out;
     EXPECT_FALSE(tree.exists("WORK/A.TXT"));
+}
+
+// An 80 x 25 screen after the banner: rows 1 to 5, then the page from row 6,
+// the pause text (its trailing blank trimmed) after it, blank rows below.
+std::vector<std::string> helpScreen(const std::vector<std::string>& page, bool pause) {
+    std::vector<std::string> rows = {"", "Quarn  v4.40", "", "", ""};
+    rows.insert(rows.end(), page.begin(), page.end());
+    if (pause) rows.push_back("continued, press a key:");
+    rows.resize(25);
+    return rows;
+}
+
+TEST_F(KeyboardRun, HelpAloneInARealTerminalShowsOnePagePerScreen) {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    // A shell around the program writes its status on the screen and keeps
+    // the pane alive, so the last screen is read as the program left it.
+    TmuxSession tmux({"/bin/sh", "-c", "\"$0\" \"$@\"; echo \"status $?\"; exec sleep 60", QN_BINARY, "/HELP"},
+                     qn::test::driveEnv(tree.root()), 80, 25, tree / "WORK");
+    const std::vector<std::vector<std::string>> pages = qn::helpPageLines();
+
+    ASSERT_TRUE(tmux.waitForText("continued, press a key:", 10000)) << tmux.capture();
+    EXPECT_EQ(tmux.screen(), helpScreen(pages[0], true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(tmux.screen(), helpScreen(pages[0], true)) << "the pause must wait for a key";
+
+    tmux.sendText("x");
+    ASSERT_TRUE(tmux.waitForText("default options are followed", 10000)) << tmux.capture();
+    ASSERT_TRUE(tmux.waitForText("continued, press a key:", 10000)) << tmux.capture();
+    EXPECT_EQ(tmux.screen(), helpScreen(pages[1], true));
+
+    tmux.sendKey("F1");
+    ASSERT_TRUE(tmux.waitForText("status ", 10000)) << tmux.capture();
+    // Right below page 3, where the cursor stood: no totals line, status 0.
+    std::vector<std::string> expected = helpScreen(pages[2], false);
+    expected[5 + pages[2].size()] = "status 0";
+    EXPECT_EQ(tmux.screen(), expected);
 }
 
 struct GlobalAnswerCase {
