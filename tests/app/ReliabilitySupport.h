@@ -1,0 +1,89 @@
+#pragma once
+// Helpers of the reliability tests: a tmpfs of its own for a test (root
+// only), fingerprints with the entries a run may remove taken out, and the
+// size factor that keeps the big tests quick in sanitizer builds.
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qn::test {
+
+inline bool runningAsRoot() { return geteuid() == 0; }
+
+// A tmpfs mounted on a fresh folder, lazily unmounted and removed afterwards.
+class TmpfsMount {
+public:
+    explicit TmpfsMount(const std::string& options) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qn-mount-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) return;
+        root_ = pattern;
+        mounted_ = mount("tmpfs", root_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~TmpfsMount() {
+        if (mounted_) umount2(root_.c_str(), MNT_DETACH);
+        if (!root_.empty()) rmdir(root_.c_str());
+    }
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path operator/(std::string_view relative) const { return root_ / relative; }
+
+    bool remountReadOnly() const {
+        return mount("tmpfs", root_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    std::filesystem::path root_;
+    bool mounted_ = false;
+};
+
+// The fingerprint text of treeFingerprint without the lines of the given
+// entries (paths relative to the fingerprinted root).
+inline std::string fingerprintWithout(const std::string& fingerprint, const std::vector<std::string>& removed) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start < fingerprint.size()) {
+        std::size_t end = fingerprint.find('\n', start);
+        end = end == std::string::npos ? fingerprint.size() : end + 1;
+        const std::string_view line(fingerprint.data() + start, end - start);
+        bool drop = false;
+        for (const std::string& path : removed) drop = drop || line.rfind(path + " mode=", 0) == 0;
+        if (!drop) kept += line;
+        start = end;
+    }
+    return kept;
+}
+
+// QN_TEST_SCALE scales the big tests; sanitizer builds default to a fifth.
+inline double testScale() {
+    if (const char* text = std::getenv("QN_TEST_SCALE")) {
+        const double scale = std::atof(text);
+        if (scale > 0) return scale;
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    return 0.2;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return 0.2;
+#else
+    return 1.0;
+#endif
+#else
+    return 1.0;
+#endif
+}
+
+inline std::size_t scaled(std::size_t count) {
+    const auto n = static_cast<std::size_t>(static_cast<double>(count) * testScale());
+    return n < 1 ? 1 : n;
+}
+
+}  // namespace qn::test
