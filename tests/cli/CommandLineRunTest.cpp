@@ -113,6 +113,9 @@ TEST_F(CommandLineRun, TypedOptionOverridesTheDefaultAndNoeraseKeepsTheFiles) {
 
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out.find("Ok to erase"), std::string::npos) << result.out;
+    // Valid options only: no banner, no options line.
+    EXPECT_EQ(result.out.find("Quarn"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("Options being used"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("C:\\WORK\\A.TXT'"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find(" 1  files secured/erased.(NOERASE)"), std::string::npos) << result.out;
     EXPECT_EQ(qn::test::treeFingerprint(tree.root()), before);
