@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +43,11 @@ constexpr int SafeOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr mode_t NewFileMode = 0666;  // the umask takes its part
 
 bool isReadOnly(mode_t mode) { return (mode & S_IWUSR) == 0; }
+
+bool isReadOnlyFileSystem(int fd) {
+    struct statvfs status {};
+    return fstatvfs(fd, &status) == 0 && (status.f_flag & ST_RDONLY) != 0;
+}
 
 std::string kindOf(mode_t mode) {
     switch (mode & S_IFMT) {
@@ -542,7 +548,8 @@ void LinuxFileSystem::deleteFile(std::string_view path) {
             status.st_dev = closed->device;
             status.st_ino = closed->inode;
         } else if (fstatat(directoryFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            failHost(errno, ErrnoSite::File);
+            // As unlink itself does, a read-only file system refuses before the name is looked at.
+            failHost(errno == ENOENT && isReadOnlyFileSystem(directoryFd) ? EROFS : errno, ErrnoSite::File);
         }
         // Only ordinary files are deleted: never a folder, link, FIFO, device
         // or hidden file.

@@ -112,6 +112,8 @@ TEST_F(Failures, ReadOnlyFileSystemGives70) {
     EXPECT_EQ(trappedError(*fs, [&] { fs->createForOutput("C:\\MNT\\!ERASE!.ME!", 1); }), DosError::PermissionDenied);
     EXPECT_EQ(trappedError(*fs, [&] { fs->openBinary("C:\\MNT\\OLD.TXT", 1); }), DosError::PermissionDenied);
     EXPECT_EQ(trappedError(*fs, [&] { fs->deleteFile("C:\\MNT\\OLD.TXT"); }), DosError::PermissionDenied);
+    // The probe's delete after its failed create: the disk is the reason, not the missing name.
+    EXPECT_EQ(trappedError(*fs, [&] { fs->deleteFile("C:\\MNT\\!ERASE!.ME!"); }), DosError::PermissionDenied);
     EXPECT_EQ(c.readFile("MNT/OLD.TXT"), "old");
 }
 
