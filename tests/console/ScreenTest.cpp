@@ -29,7 +29,8 @@ std::string blanks(std::size_t n) { return std::string(n, ' '); }
 std::vector<std::string> screenAfter(std::vector<std::string> steps) {
     steps.push_back("print:END");
     steps.push_back("key");
-    std::vector<std::string> command{QN_CONSOLE_DRIVER};
+    static int run = 0;
+    std::vector<std::string> command{"/usr/bin/strace", "-tt", "-o", "/tmp/qn-trace-" + std::to_string(++run), QN_CONSOLE_DRIVER};
     command.insert(command.end(), steps.begin(), steps.end());
     TmuxSession tmux(command);
     for (const std::string& step : steps) {
@@ -40,7 +41,7 @@ std::vector<std::string> screenAfter(std::vector<std::string> steps) {
     EXPECT_TRUE(tmux.waitForText("END", Timeout)) << tmux.capture();
     std::vector<std::string> rows = tmux.screen();
     tmux.sendKey("F1");
-    EXPECT_EQ(tmux.waitExit(Timeout), 0);
+    EXPECT_EQ(tmux.waitExit(Timeout), 0) << tmux.capture();
     return rows;
 }
 
