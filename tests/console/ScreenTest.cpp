@@ -29,8 +29,7 @@ std::string blanks(std::size_t n) { return std::string(n, ' '); }
 std::vector<std::string> screenAfter(std::vector<std::string> steps) {
     steps.push_back("print:END");
     steps.push_back("key");
-    static int run = 0;
-    std::vector<std::string> command{"/usr/bin/strace", "-tt", "-o", "/tmp/qn-trace-" + std::to_string(++run), QN_CONSOLE_DRIVER};
+    std::vector<std::string> command{QN_CONSOLE_DRIVER};
     command.insert(command.end(), steps.begin(), steps.end());
     TmuxSession tmux(command);
     for (const std::string& step : steps) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -93,9 +94,12 @@ TmuxSession::TmuxSession(std::vector<std::string> command, std::map<std::string,
     socket_ = dir_ / "socket";
 
     if (env.find("PATH") == env.end()) env["PATH"] = "/usr/local/bin:/usr/bin:/bin";
-    std::string shell = "exec env -i";
+    // The shell notes the status in a file: tmux 3.3 can mark a pane dead
+    // before it has the status, and then never fills #{pane_dead_status} in.
+    std::string shell = "env -i";
     for (const auto& [key, value] : env) shell += " " + shellQuoted(key + "=" + value);
     for (const std::string& word : command) shell += " " + shellQuoted(word);
+    shell += "; echo $? >" + shellQuoted((dir_ / "status").string());
 
     std::vector<std::string> args = {"-S", socket_.string(), "-f", "/dev/null", "start-server", ";",
                                      "set-option", "-g", "remain-on-exit", "on", ";",
@@ -152,14 +156,18 @@ bool TmuxSession::waitForText(std::string_view text, int timeoutMs) {
 }
 
 std::optional<int> TmuxSession::exitStatus() {
+    std::ifstream noted(dir_ / "status");
+    int status = 0;
+    if (noted >> status) return status;
+    // The shell itself was killed: what tmux knows, once it knows it.
     std::string fields = tmux({"display-message", "-p", "-t", "qn", "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}"});
     std::size_t first = fields.find(':');
     std::size_t second = fields.find(':', first + 1);
     if (first == std::string::npos || second == std::string::npos || fields.substr(0, first) != "1") return std::nullopt;
-    std::string status = fields.substr(first + 1, second - first - 1);
+    std::string code = fields.substr(first + 1, second - first - 1);
     std::string signal = fields.substr(second + 1);
     while (!signal.empty() && (signal.back() == '\n' || signal.back() == ' ')) signal.pop_back();
-    if (!status.empty()) return std::stoi(status);
+    if (!code.empty()) return std::stoi(code);
     if (!signal.empty()) return 128 + std::stoi(signal);
     return std::nullopt;
 }

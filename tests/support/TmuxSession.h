@@ -12,8 +12,8 @@
 //
 // The server runs on its own socket in a temporary folder, without any
 // configuration file (-f /dev/null), without a status line, and keeps the
-// pane after the program ends (remain-on-exit) so its exit status can be
-// read. It is killed when the session is destroyed. Once the program has
+// pane after the program ends (remain-on-exit). The program runs under a
+// shell that notes its exit status, so the status is known reliably. It is killed when the session is destroyed. Once the program has
 // ended tmux writes "Pane is dead" on the last row and scrolls, so capture
 // the screen while the program still runs (e.g. waiting for a last key).
 
@@ -31,8 +31,8 @@ public:
     // True when a tmux program can be run.
     static bool available();
 
-    // command: program and arguments, run directly with exactly this
-    // environment (PATH is added when missing).
+    // command: program and arguments, run (from a shell, not through it)
+    // with exactly this environment (PATH is added when missing).
     TmuxSession(std::vector<std::string> command, std::map<std::string, std::string> env = {}, int columns = 80,
                 int rows = 25, std::filesystem::path cwd = {});
     ~TmuxSession();
