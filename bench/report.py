@@ -109,30 +109,41 @@ def medians_table(groups, order):
     return lines
 
 
+def scale(groups, rid):
+    large = per_file(groups, "empty_large", rid) if "empty_large" in groups else None
+    small = per_file(groups, "empty_small", rid) if "empty_small" in groups else None
+    return None if large is None or small is None or small == 0 else large / small
+
+
 def targets_table(groups):
-    lines = ["| target | measured | limit | met |", "| --- | ---: | ---: | --- |"]
+    """The floor column shows what the file system itself does on a scale
+    target: a growth that the floor shows too is not qn's own."""
+    lines = ["| target | measured | limit | met | floor's own |", "| --- | ---: | ---: | --- | ---: |"]
     for text, numerator, denominator, limit in TARGETS:
+        reference = ""
         if numerator[0] == "scale":
-            large = per_file(groups, "empty_large", numerator[1]) if "empty_large" in groups else None
-            small = per_file(groups, "empty_small", numerator[1]) if "empty_small" in groups else None
-            value = None if large is None or small is None or small == 0 else large / small
+            value = scale(groups, numerator[1])
+            floor = scale(groups, numerator[1].replace("qn", "floor"))
+            reference = "-" if floor is None else f"{floor:.2f}"
         else:
             top = median_of(groups, numerator)
             bottom = median_of(groups, denominator)
             value = None if top is None or bottom is None or bottom == 0 else top / bottom
         if value is None:
-            lines.append(f"| {text} | n/a | {limit:.2f} | not measured |")
+            lines.append(f"| {text} | n/a | {limit:.2f} | not measured | {reference} |")
         else:
-            lines.append(f"| {text} | {value:.2f} | {limit:.2f} | {'yes' if value <= limit else 'NO'} |")
+            met = "yes" if value <= limit else "NO"
+            lines.append(f"| {text} | {value:.2f} | {limit:.2f} | {met} | {reference} |")
 
     qn_rows = groups.get("empty_large", {}).get("rows", {})
     peaks = [row["rss"] for rid, row in qn_rows.items() if rid.startswith("qn") and row["rss"] is not None]
+    limit = f"< {MEMORY_LIMIT_MIB} MiB"
     if peaks:
         peak = max(peaks)
         met = "yes" if peak < MEMORY_LIMIT_MIB else "NO"
-        lines.append(f"| peak memory of qn, 100,000 files | {peak:.1f} MiB | < {MEMORY_LIMIT_MIB} MiB | {met} |")
+        lines.append(f"| peak memory of qn, 100,000 files | {peak:.1f} MiB | {limit} | {met} | |")
     else:
-        lines.append(f"| peak memory of qn, 100,000 files | n/a | < {MEMORY_LIMIT_MIB} MiB | not measured |")
+        lines.append(f"| peak memory of qn, 100,000 files | n/a | {limit} | not measured | |")
     return lines
 
 

@@ -120,6 +120,15 @@ fi
 
 quote() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
 
+# 100000 -> 100,000
+grouped() { LC_ALL=C printf '%s' "$1" | sed ':a; s/\B[0-9]\{3\}\>/,&/; ta'; }
+bytes() {
+    if (($1 >= 1 << 30 && $1 % (1 << 30) == 0)); then echo "$(($1 >> 30)) GiB"
+    elif (($1 >= 1 << 20 && $1 % (1 << 20) == 0)); then echo "$(($1 >> 20)) MiB"
+    elif (($1 >= 1024 && $1 % 1024 == 0)); then echo "$(($1 >> 10)) KiB"
+    else echo "$1 bytes"; fi
+}
+
 D=$(quote "$set_dir")
 QN="cd $D && QN_DRIVE_C=$D exec $(quote "$qn") '*.*' /NOQ"
 FLOOR=$(quote "$floor")
@@ -200,7 +209,7 @@ if ((big)); then
             "dd if=/dev/zero of=$D/F0000000.DAT bs=32000 count=$big_size iflag=count_bytes conv=notrunc,fdatasync status=none"
     fi
     if have shred; then row shred "shred -n0 -z -u" erased qn_sec "shred -n0 -z -u $D/F0000000.DAT"; fi
-    run_group big "1 file of $((big_size >> 20)) MiB, SECure" 1 "$big_size" "$big_runs" 0
+    run_group big "1 file of $(bytes "$big_size"), SECure" 1 "$big_size" "$big_runs" 0
 fi
 
 row qn_sec "qn SEC" erased "" "$QN NOT SEC </dev/null"
@@ -208,7 +217,7 @@ row qn_sec_ver "qn SEC VER" erased "" "$QN NOT SEC VER </dev/null"
 row floor_sec "floor --secure" erased qn_sec "$FLOOR --secure $D"
 row floor_sec_ver "floor --secure --verify" erased qn_sec_ver "$FLOOR --secure --verify $D"
 if have shred; then row shred "find -exec shred -n0 -z -u {} +" erased qn_sec "find $D -type f -exec shred -n0 -z -u {} +"; fi
-run_group data "$data_count files of 4 KiB, SECure" "$data_count" "$data_size" "$runs" 0
+run_group data "$(grouped "$data_count") files of $(bytes "$data_size"), SECure" "$data_count" "$data_size" "$runs" 0
 
 # The same rows for both counts of empty files, for the time per file.
 empty_rows() {
@@ -220,11 +229,11 @@ empty_rows() {
     row rm "rm -rf" erased qn "rm -rf $D"
 }
 empty_rows
-run_group empty_small "$small_count empty files" "$small_count" 0 "$runs" "$warmup"
+run_group empty_small "$(grouped "$small_count") empty files" "$small_count" 0 "$runs" "$warmup"
 empty_rows
 row qn_not_file "qn NOT >file" erased qn_lines "$QN NOT </dev/null >$(quote "$lines_file")"
 row qn_lines "qn >file (result lines)" erased "" "$QN </dev/null >$(quote "$lines_file")"
-run_group empty_large "$large_count empty files" "$large_count" 0 "$runs" "$warmup"
+run_group empty_large "$(grouped "$large_count") empty files" "$large_count" 0 "$runs" "$warmup"
 
 # --- Report ---------------------------------------------------------------
 
