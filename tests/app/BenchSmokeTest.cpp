@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,10 @@ TEST(BenchSmoke, RunsEveryRowAndPrintsTheReport) {
         EXPECT_TRUE(contains(result.out, target)) << target;
     }
     EXPECT_FALSE(contains(result.out, "| n/a |")) << "a qn or floor row is missing from a ratio";
-    EXPECT_TRUE(contains(result.out, "The result-line row wrote 2")) << "no result lines counted";
+    // At least one line per erased file of the 200.
+    std::smatch written;
+    ASSERT_TRUE(std::regex_search(result.out, written, std::regex("The result-line row wrote ([0-9]+) lines")));
+    EXPECT_GE(std::stoi(written[1].str()), 200);
 
     EXPECT_EQ(qn::test::readWholeFile(tree / "out" / "results.md"), result.out);
     for (const char* group : {"big", "data", "empty_small", "empty_large"}) {
