@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -150,6 +151,7 @@ void RawTerminal::enterRaw() {
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
     raw.c_cc[VMIN] = 1;  // reads do not block anyway: the terminal is open O_NONBLOCK
     raw.c_cc[VTIME] = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the handler sees fd and settings first
     saved.rawSet = 1;
     tcsetattr(fd_, TCSANOW, &raw);
 }

@@ -308,3 +308,57 @@ TEST(ScreenMode, WidthFollowsTheTerminal) {
 
 }  // namespace
 }  // namespace qn
+
+namespace qn {
+namespace {
+
+struct CountingSink final : ByteSink {
+    std::string* bytes;
+    int* writes;
+    CountingSink(std::string& b, int& w) : bytes(&b), writes(&w) {}
+    void write(std::string_view data) override {
+        bytes->append(data);
+        ++*writes;
+    }
+};
+
+TEST(Buffering, StreamOutputIsHandedOnInLargeBlocks) {
+    std::string bytes;
+    int writes = 0;
+    ConsoleParts parts;
+    parts.mode = OutputMode::Stream;
+    parts.output = std::make_unique<CountingSink>(bytes, writes);
+    parts.flushThreshold = 16384;
+    auto console = makeConsole(std::move(parts));
+    for (int i = 0; i < 2000; ++i) console->writeResultLine("C:\\WORK\\FILE" + std::to_string(i) + ".BAK", "erased.");
+    console->flush();
+    EXPECT_EQ(bytes.size(), 2000u * 43u);  // every line 34 columns, the status, CR LF
+    EXPECT_LE(writes, static_cast<int>(bytes.size() / 16384 + 1));
+    console->flush();  // nothing left: no empty write
+    EXPECT_LE(writes, static_cast<int>(bytes.size() / 16384 + 1));
+}
+
+TEST(Buffering, ScreenOutputIsHandedOnAtLineEndsNotPerByte) {
+    std::string bytes;
+    int writes = 0;
+    ConsoleParts parts;
+    parts.mode = OutputMode::Screen;
+    parts.output = std::make_unique<CountingSink>(bytes, writes);
+    parts.flushThreshold = 16384;
+    parts.flushAtLineEnd = true;
+    auto console = makeConsole(std::move(parts));
+    console->print("Ok to erase file 'C:\\A.BAK'   ? ");
+    EXPECT_EQ(writes, 0);
+    console->clearLine();
+    console->writeResultLine("C:\\A.BAK", "erased.");
+    EXPECT_EQ(writes, 1);
+    console->printLine("two\rlines");
+    EXPECT_EQ(writes, 2);
+    console->print("tail");
+    console.reset();  // the end hands on the rest
+    EXPECT_EQ(writes, 3);
+    EXPECT_EQ(bytes.substr(bytes.size() - 4), "tail");
+}
+
+}  // namespace
+}  // namespace qn
