@@ -11,6 +11,7 @@
 #     --out DIR        hyperfine exports, peak-memory logs, tools (default build-bench/bench-out)
 #     --results FILE   the Markdown report (default bench/results.md; with --smoke OUT/results.md)
 #
+# The compiler is $CXX (default g++), for qn and the tools alike.
 # Needs hyperfine (exit 77 without it); rows whose peer tool is missing are
 # left out and named in the report. The table goes to standard output,
 # hyperfine's progress to standard error.
@@ -36,7 +37,7 @@ while (($#)); do
     --qn) qn=$2; shift ;;
     --out) out=$2; shift ;;
     --results) results=$2; shift ;;
-    -h | --help) sed -n '2,16s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit 0 ;;
+    -h | --help) sed -n '2,17s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit 0 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
     esac
     shift
@@ -85,7 +86,8 @@ mkset=$tools/mkset
 if [[ -z $qn ]]; then
     generator=()
     command -v ninja >/dev/null && generator=(-G Ninja)
-    cmake -S "$root" -B "$root/build-bench" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >&2
+    cmake -S "$root" -B "$root/build-bench" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DCMAKE_CXX_COMPILER="$(command -v "$cxx")" >&2
     cmake --build "$root/build-bench" --target qn >&2
     qn=$root/build-bench/qn
 fi
