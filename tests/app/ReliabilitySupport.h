@@ -45,21 +45,21 @@ private:
     bool mounted_ = false;
 };
 
-// The fingerprint text of treeFingerprint without the lines of the given
-// entries (paths relative to the fingerprinted root).
-inline std::string fingerprintWithout(const std::string& fingerprint, const std::vector<std::string>& removed) {
-    std::string kept;
-    std::size_t start = 0;
-    while (start < fingerprint.size()) {
-        std::size_t end = fingerprint.find('\n', start);
-        end = end == std::string::npos ? fingerprint.size() : end + 1;
-        const std::string_view line(fingerprint.data() + start, end - start);
-        bool drop = false;
-        for (const std::string& path : removed) drop = drop || line.rfind(path + " mode=", 0) == 0;
-        if (!drop) kept += line;
-        start = end;
+// The fingerprint text of treeFingerprint without the entries of the given
+// paths (relative to the fingerprinted root). A name may hold a line feed,
+// so an entry is found by its path at a line start, up to the end of its
+// " mode=" line.
+inline std::string fingerprintWithout(std::string fingerprint, const std::vector<std::string>& removed) {
+    for (const std::string& path : removed) {
+        const std::string head = path + " mode=";
+        for (std::size_t at = fingerprint.find(head); at != std::string::npos; at = fingerprint.find(head, at + 1)) {
+            if (at != 0 && fingerprint[at - 1] != '\n') continue;
+            const std::size_t end = fingerprint.find('\n', at + head.size());
+            fingerprint.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+            break;
+        }
     }
-    return kept;
+    return fingerprint;
 }
 
 // QN_TEST_SCALE scales the big tests; sanitizer builds default to a fifth.
