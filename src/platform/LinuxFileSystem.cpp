@@ -25,6 +25,8 @@ namespace {
 struct OperationFailed {
     int error;
     std::string reason;
+    std::string operation = {};  // when an earlier call is the one to report
+    std::string path = {};
 };
 
 [[noreturn]] void fail(int error, std::string reason) { throw OperationFailed{error, std::move(reason)}; }
@@ -177,7 +179,12 @@ Result LinuxFileSystem::guarded(std::string_view operation, std::string_view pat
     try {
         return body();
     } catch (OperationFailed& failed) {
-        if (!trapping_) throw RunFailure{failed.error, std::string(operation), std::string(path), std::move(failed.reason)};
+        if (!trapping_) {
+            if (!failed.operation.empty()) {
+                throw RunFailure{failed.error, std::move(failed.operation), std::move(failed.path), std::move(failed.reason)};
+            }
+            throw RunFailure{failed.error, std::string(operation), std::string(path), std::move(failed.reason)};
+        }
         lastError_ = failed.error;
         return fallback;
     }
@@ -306,9 +313,11 @@ bool LinuxFileSystem::isStoredName(const std::string& directoryKey, const std::s
 }
 
 LinuxFileSystem::ChosenName LinuxFileSystem::chooseFileName(const ResolvedDirectory& directory, const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || hasWildcards(name)) fail(DosError::BadFileName, "not a file name");
-    // Names that came from the file system are used exactly as stored.
+    if (name.empty() || name == "." || name == "..") fail(DosError::BadFileName, "not a file name");
+    // Names that came from the file system are used exactly as stored, even
+    // one holding "*" or "?".
     if (isStoredName(directory.key, name)) return {name, std::nullopt};
+    if (hasWildcards(name)) fail(DosError::BadFileName, "not a file name");
     if (const auto bound = fileBindings_.find(directory.key + '\\' + name); bound != fileBindings_.end()) {
         return {bound->second, std::nullopt};
     }
@@ -352,11 +361,12 @@ std::string LinuxFileSystem::findFirst(std::string_view spec) {
         }
 
         // Ordinary files only: no dot-files, links or other entries, and no
-        // name that a DOS path could not spell.
+        // name that a DOS path could not spell ("\\" splits it, "*" and "?"
+        // make it a pattern).
         std::vector<std::string> names;
         const int directoryFd = directory.handle->fd.get();
         const int scanError = scanDirectory(directoryFd, [&](std::string_view name, mode_t type) {
-            if (type == S_IFREG && name.front() != '.' && name.find('\\') == std::string_view::npos &&
+            if (type == S_IFREG && name.front() != '.' && name.find_first_of("\\*?") == std::string_view::npos &&
                 matchesDosPattern(pattern, name)) {
                 names.emplace_back(name);
             }
@@ -389,7 +399,8 @@ bool LinuxFileSystem::fileExists(std::string_view pathOrPattern) {
         try {
             const FileLocation location = locateFile(pathOrPattern);
             const int directoryFd = location.directory.handle->fd.get();
-            if (location.name.empty() || hasWildcards(location.name)) {
+            const bool stored = !location.name.empty() && isStoredName(location.directory.key, location.name);
+            if (!stored && (location.name.empty() || hasWildcards(location.name))) {
                 // Every entry but a folder counts: dot-files, links, FIFOs and devices too.
                 bool found = false;
                 const int scanError = scanDirectory(directoryFd, [&](std::string_view name, mode_t type) {
@@ -548,8 +559,15 @@ void LinuxFileSystem::deleteFile(std::string_view path) {
             status.st_dev = closed->device;
             status.st_ino = closed->inode;
         } else if (fstatat(directoryFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int hostErrno = errno;
+            std::optional<FailedCreate> create = std::exchange(failedCreate_, std::nullopt);
+            if (hostErrno == ENOENT && create && create->directoryKey == location.directory.key && create->name == name) {
+                // The probe deletes what its trapped create could not make:
+                // the create's cause is what the user needs to see.
+                throw OperationFailed{create->error, std::move(create->reason), "createForOutput", std::string(path)};
+            }
             // As unlink itself does, a read-only file system refuses before the name is looked at.
-            failHost(errno == ENOENT && isReadOnlyFileSystem(directoryFd) ? EROFS : errno, ErrnoSite::File);
+            failHost(hostErrno == ENOENT && isReadOnlyFileSystem(directoryFd) ? EROFS : hostErrno, ErrnoSite::File);
         }
         // Only ordinary files are deleted: never a folder, link, FIFO, device
         // or hidden file.
@@ -568,32 +586,43 @@ void LinuxFileSystem::deleteFile(std::string_view path) {
 
 void LinuxFileSystem::createForOutput(std::string_view path, int number) {
     guardedVoid("createForOutput", path, [&] {
+        failedCreate_.reset();
         requireFreeNumber(number);
         const FileLocation location = locateFile(path);
-        const std::string& name = location.name;
-        if (name.empty() || name == "." || name == ".." || hasWildcards(name)) {
+        if (location.name.empty() || location.name == "." || location.name == ".." || hasWildcards(location.name)) {
             fail(DosError::BadFileName, "not a file name");
         }
-        // The name exactly as given: a file that differs in case is another file.
-        const int directoryFd = location.directory.handle->fd.get();
-        int fd = openat(directoryFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | SafeOpenFlags, NewFileMode);
-        const bool created = fd >= 0;
-        if (fd < 0 && errno == EEXIST) fd = openat(directoryFd, name.c_str(), O_WRONLY | SafeOpenFlags);
-        if (fd < 0) failHost(errno, ErrnoSite::Path);
-        FileDescriptor file(fd);
-        struct stat status {};
-        if (fstat(fd, &status) != 0) failHost(errno, ErrnoSite::File);
-        if (!created) {
-            // Checked before cutting: a read-only file or a non-file is never cut.
-            if (!S_ISREG(status.st_mode)) fail(DosError::PathFileAccessError, notAFileReason(status.st_mode));
-            if (isReadOnly(status.st_mode)) fail(DosError::PathFileAccessError, "the file is read-only");
-            if (status.st_size != 0 && ftruncate(fd, 0) != 0) failHost(errno, ErrnoSite::File);
+        try {
+            createFile(location, path, number);
+        } catch (const OperationFailed& failed) {
+            failedCreate_ = FailedCreate{location.directory.key, location.name, failed.error, failed.reason};
+            throw;
         }
-        lastClosed_.reset();
-        files_[static_cast<std::size_t>(number)] = OpenFile{
-            std::move(file), false, 0, status.st_dev, status.st_ino, std::string(path), location.directory.key, name,
-            status.st_mode};
     });
+}
+
+void LinuxFileSystem::createFile(const FileLocation& location, std::string_view path, int number) {
+    // The name exactly as given: a file that differs in case is another file.
+    const std::string& name = location.name;
+    const int directoryFd = location.directory.handle->fd.get();
+    int fd = openat(directoryFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | SafeOpenFlags, NewFileMode);
+    const bool created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = openat(directoryFd, name.c_str(), O_WRONLY | SafeOpenFlags);
+    if (fd < 0) failHost(errno, ErrnoSite::Path);
+    FileDescriptor file(fd);
+    struct stat status {};
+    if (fstat(fd, &status) != 0) failHost(errno, ErrnoSite::File);
+    if (!created) {
+        // Checked before cutting: a read-only file or a non-file is never cut.
+        if (!S_ISREG(status.st_mode)) fail(DosError::PathFileAccessError, notAFileReason(status.st_mode));
+        if (isReadOnly(status.st_mode)) fail(DosError::PathFileAccessError, "the file is read-only");
+        if (status.st_size != 0 && ftruncate(fd, 0) != 0) failHost(errno, ErrnoSite::File);
+    }
+    lastClosed_.reset();
+    failedCreate_.reset();
+    files_[static_cast<std::size_t>(number)] = OpenFile{
+        std::move(file), false, 0, status.st_dev, status.st_ino, std::string(path), location.directory.key, name,
+        status.st_mode};
 }
 
 int LinuxFileSystem::freeFileNumber() {

@@ -126,6 +126,7 @@ private:
     ChosenName chooseFileName(const ResolvedDirectory& directory, const std::string& name);
     bool isStoredName(const std::string& directoryKey, const std::string& name) const;
 
+    void createFile(const FileLocation& location, std::string_view path, int number);
     void requireFreeNumber(int number) const;
     OpenFile& requireOpen(int number);
     std::string pathOfNumber(int number) const;
@@ -141,6 +142,15 @@ private:
     std::array<std::optional<OpenFile>, MaxFileNumber + 1> files_;
     Search search_;
     std::optional<ClosedFile> lastClosed_;
+    // The last create that failed once its folder was found: a delete of that
+    // name that finds nothing then reports why the file never came to be.
+    struct FailedCreate {
+        std::string directoryKey;
+        std::string name;
+        int error = 0;
+        std::string reason;
+    };
+    std::optional<FailedCreate> failedCreate_;
     bool trapping_ = false;
     int lastError_ = 0;
 };

@@ -112,8 +112,15 @@ TEST_F(Failures, ReadOnlyFileSystemGives70) {
     EXPECT_EQ(trappedError(*fs, [&] { fs->createForOutput("C:\\MNT\\!ERASE!.ME!", 1); }), DosError::PermissionDenied);
     EXPECT_EQ(trappedError(*fs, [&] { fs->openBinary("C:\\MNT\\OLD.TXT", 1); }), DosError::PermissionDenied);
     EXPECT_EQ(trappedError(*fs, [&] { fs->deleteFile("C:\\MNT\\OLD.TXT"); }), DosError::PermissionDenied);
-    // The probe's delete after its failed create: the disk is the reason, not the missing name.
-    EXPECT_EQ(trappedError(*fs, [&] { fs->deleteFile("C:\\MNT\\!ERASE!.ME!"); }), DosError::PermissionDenied);
+    EXPECT_EQ(trappedError(*fs, [&] { fs->deleteFile("C:\\MNT\\NONE.TXT"); }), DosError::PermissionDenied);
+
+    // The probe: its trapped create fails, then the untrapped delete of the
+    // scratch file reports why the create failed, not the missing name.
+    EXPECT_EQ(trappedError(*fs, [&] { fs->createForOutput("C:\\MNT\\!ERASE!.ME!", 1); }), DosError::PermissionDenied);
+    fs->closeFile(1);
+    const qn::RunFailure probe = failureOf([&] { fs->deleteFile("C:\\MNT\\!ERASE!.ME!"); });
+    EXPECT_EQ(qn::failureReportText(probe),
+              "Permission denied in createForOutput C:\\MNT\\!ERASE!.ME! (" + std::string(std::strerror(EROFS)) + ")");
     EXPECT_EQ(c.readFile("MNT/OLD.TXT"), "old");
 }
 

@@ -42,7 +42,7 @@ protected:
 
     void SetUp() override {
         for (const char* name : {"A.TXT", "AB.TXT", "ABC.TXT", "b.txt", "README", "notes.tar.gz", ".hidden.txt",
-                                 "back\\slash.txt", "READONLY.TXT"}) {
+                                 "back\\slash.txt", "st*r.txt", "qu?st.txt", "READONLY.TXT"}) {
             c.writeFile(std::string("D/") + name, name);
         }
         fs::permissions(c / "D/READONLY.TXT", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
