@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/Console.h"
 
@@ -78,7 +79,7 @@ struct ConsoleParts {
 
     OutputMode mode = OutputMode::Stream;
     int width = 80;
-    std::unique_ptr<ByteSink> output;    // standard output
+    std::unique_ptr<ByteSink> output;    // standard output; required
     std::unique_ptr<ByteSink> display;   // stream mode: where clearScreen clears; may be null
     std::unique_ptr<KeySource> keys;     // null: no keyboard
     bool standardStreamsAreTerminal = false;
@@ -92,8 +93,8 @@ struct ConsoleParts {
 
 std::unique_ptr<Console> makeConsole(ConsoleParts parts);
 
-// In-process console writing straight into `output` (no buffering), keys
-// from `keys`.
+// In-process console writing straight into `output` (no buffering; the
+// string must outlive the console), keys from `keys`.
 std::unique_ptr<Console> makeStringConsole(OutputMode mode, std::string& output, std::string keys = {},
                                            int width = 80);
 
