@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -129,6 +130,51 @@ TEST_F(ReliabilitySignals, EndingSignalDuringAnOverwriteLeavesTheFileUnreported)
         struct stat st {};
         ASSERT_EQ(lstat((tree / "WORK/BIG.DAT").c_str(), &st), 0);
         EXPECT_EQ(st.st_size, BigFileSize);
+        fs::remove(tree / "WORK/BIG.DAT");
+        EXPECT_EQ(treeFingerprint(tree.root()), before);
+    }
+}
+
+// A run whose output goes to a file (a log, a pipe) and that an ending
+// signal cuts short: what it said about the files it did erase must be in
+// the file, or no one can tell they are gone.
+TEST_F(ReliabilitySignals, EndingSignalKeepsTheResultLinesOfErasedFilesInAStream) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalName(signal));
+        TestTree logs;
+        const fs::path log = logs / "out.txt";
+        const std::string before = treeFingerprint(tree.root());
+        makeSparseFile(tree / "WORK/BIG.DAT", BigFileSize);
+        tree.writeFile("WORK/A.DAT", "small, erased first");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setsid();
+            const int in = open("/dev/null", O_RDONLY);
+            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || out < 0 || chdir((tree / "WORK").c_str()) != 0) _exit(120);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(out, 2);
+            const std::string drive = "QN_DRIVE_C=" + tree.root().string();
+            char* const argv[] = {const_cast<char*>(QN_BINARY), const_cast<char*>("*.DAT"),
+                                  const_cast<char*>("/NOQ"), const_cast<char*>("SEC"), nullptr};
+            char* const envp[] = {const_cast<char*>(drive.c_str()), nullptr};
+            execve(argv[0], argv, envp);
+            _exit(122);
+        }
+        const bool started = overwriteStarted(tree / "WORK/BIG.DAT");
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(started);
+
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+        EXPECT_FALSE(fs::exists(tree / "WORK/A.DAT"));
+        const std::string output = qn::test::readWholeFile(log);
+        EXPECT_NE(output.find("C:\\WORK\\A.DAT'                    secured/erased.\r\n"), std::string::npos)
+            << "the erased file's line is lost: \"" << output << "\"";
+        EXPECT_EQ(output.find("BIG.DAT'"), std::string::npos) << output;
         fs::remove(tree / "WORK/BIG.DAT");
         EXPECT_EQ(treeFingerprint(tree.root()), before);
     }
