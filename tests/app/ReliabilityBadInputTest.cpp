@@ -198,6 +198,29 @@ TEST(ReliabilityBadInput, NamesWithControlAndNonAsciiBytes) {
     }
 }
 
+// A drive mapping that names no folder ends the run at the start; it never
+// falls back to another folder.
+TEST(ReliabilityBadInput, UnusableDriveMappings) {
+    TestTree tree;
+    fillWork(tree);
+    tree.writeFile("FILE", "not a folder");
+    const std::string before = treeFingerprint(tree.root());
+    const std::vector<std::string> values = {"", "relative/WORK", "/no/such/folder", (tree / "FILE").string(),
+                                             (tree / "WORK/A.BAK/..").string()};
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value);
+        QnRun run;
+        run.args = {"*.BAK", "/NOQ"};
+        run.env = {{"QN_DRIVE_C", value}, {"QN_DRIVE_W", (tree / "WORK").string()}};
+        run.cwd = tree / "WORK";
+        const QnResult result = qn::test::runQn(run);
+
+        EXPECT_EQ(result.status, 255) << result.out;
+        EXPECT_NE(result.out.find(" in start QN_DRIVE_C="), std::string::npos) << result.out;
+        EXPECT_EQ(treeFingerprint(tree.root()), before);
+    }
+}
+
 // A file deeper than PATH_MAX below the drive's root, made and removed
 // through directory descriptors, as no path can reach it.
 class DeepTree {
