@@ -325,4 +325,34 @@ TEST(ReliabilityFaults, FileSwappedWhileTheQuestionWaits) {
     }
 }
 
+// The folder is moved away and a link to another folder holding a file of
+// the same name takes its place: the answer acts on the folder the search
+// found, never through the link.
+TEST(ReliabilityFaults, FolderSwappedForALinkWhileTheQuestionWaits) {
+    for (const char* mode : {"NOS", "SEC"}) {
+        SCOPED_TRACE(mode);
+        TestTree tree;
+        TestTree outside;
+        outside.writeFile("A.BAK", "outside, must stay");
+        tree.writeFile("WORK/SUB/A.BAK", "chosen");
+        tree.writeFile("WORK/KEEP.TXT", "keep");
+        const std::string outsideBefore = treeFingerprint(outside.root());
+
+        qn::test::TerminalJob job(QN_BINARY, {"SUB\\*.BAK", "/" + std::string(mode)}, qn::test::driveEnv(tree.root()),
+                                  tree / "WORK");
+        ASSERT_TRUE(job.started());
+        ASSERT_TRUE(job.waitForOutput("Ok to erase file 'SUB\\A.BAK'   ? ")) << job.output();
+        fs::rename(tree / "WORK/SUB", tree / "WORK/MOVED");
+        fs::create_directory_symlink(outside.root(), tree / "WORK/SUB");
+        const std::string swapped = treeFingerprint(tree.root());
+        job.send("y");
+
+        EXPECT_EQ(job.wait(), 0) << job.output();
+        EXPECT_NE(job.outputSinceMark().find("erased."), std::string::npos) << job.output();
+        EXPECT_EQ(treeFingerprint(outside.root()), outsideBefore);
+        EXPECT_EQ(treeFingerprint(tree.root()), fingerprintWithout(swapped, {"WORK/MOVED/A.BAK"}));
+        EXPECT_TRUE(qn::test::sameSettings(job.settings(), job.initialSettings()));
+    }
+}
+
 }  // namespace
