@@ -78,21 +78,26 @@ ExactDecimal roundToSeven(ExactDecimal exact) {
 std::string plainForm(const Digits& d, int e) {
     int before = static_cast<int>(d.size()) + e;  // digits before the point
     if (e >= 0) return d + std::string(static_cast<std::size_t>(e), '0');
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on
+    // chains of string operator+.
+    std::string text;
     if (before > 0) {
         auto split = static_cast<std::size_t>(before);
-        return d.substr(0, split) + "." + d.substr(split);
+        text.append(d, 0, split).append(1, '.').append(d, split);
+    } else {
+        text.append(1, '.').append(static_cast<std::size_t>(-before), '0').append(d);
     }
-    return "." + std::string(static_cast<std::size_t>(-before), '0') + d;
+    return text;
 }
 
 std::string scientificForm(const Digits& d, int e) {
     std::string text(1, d[0]);
-    if (d.size() > 1) text += "." + d.substr(1);
+    if (d.size() > 1) text.append(1, '.').append(d, 1);
     int exponent = e + static_cast<int>(d.size()) - 1;
-    text += exponent < 0 ? "E-" : "E+";
+    text.append(exponent < 0 ? "E-" : "E+");
     std::string magnitude = std::to_string(exponent < 0 ? -exponent : exponent);
-    if (magnitude.size() < 2) magnitude.insert(0, "0");
-    return text + magnitude;
+    if (magnitude.size() < 2) text.append(1, '0');
+    return text.append(magnitude);
 }
 
 }  // namespace
@@ -100,19 +105,20 @@ std::string scientificForm(const Digits& d, int e) {
 std::string integerText(std::int64_t n) {
     // The magnitude in unsigned arithmetic, so the most negative value works too.
     std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-    return (n < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
+    std::string text(1, n < 0 ? '-' : ' ');
+    return text.append(std::to_string(magnitude)).append(1, ' ');
 }
 
 std::string totalText(float value) {
-    std::string sign = value < 0 ? "-" : " ";
+    std::string text(1, value < 0 ? '-' : ' ');
     if (std::isnan(value)) return " NAN ";
-    if (std::isinf(value)) return sign + "INF ";
+    if (std::isinf(value)) return text.append("INF ");
     if (value == 0) return " 0 ";
     ExactDecimal rounded = roundToSeven(exactDecimal(std::fabs(value)));
     const Digits& d = rounded.digits;
     int e = rounded.exponent;
     bool plain = e >= -7 && e <= 7 && static_cast<int>(d.size()) + e <= 7;
-    return sign + (plain ? plainForm(d, e) : scientificForm(d, e)) + " ";
+    return text.append(plain ? plainForm(d, e) : scientificForm(d, e)).append(1, ' ');
 }
 
 }  // namespace qn
