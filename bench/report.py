@@ -7,6 +7,7 @@ import argparse
 import csv
 import json
 import os
+import statistics
 import sys
 
 # (text, numerator, denominator, limit): each a ratio of medians from one run.
@@ -29,12 +30,12 @@ def read_manifest(out):
     groups = {}
     order = []
     with open(os.path.join(out, "manifest.tsv"), newline="") as f:
-        for gid, title, count, size, runs, rid, label, ref, index in csv.reader(f, delimiter="\t"):
+        for gid, title, count, size, rounds, rid, label, ref in csv.reader(f, delimiter="\t"):
             if gid not in groups:
                 groups[gid] = {"title": title, "count": int(count), "size": int(size),
-                               "runs": int(runs), "rows": {}, "order": []}
+                               "rounds": int(rounds), "rows": {}, "order": []}
                 order.append(gid)
-            groups[gid]["rows"][rid] = {"label": label, "ref": ref, "index": int(index)}
+            groups[gid]["rows"][rid] = {"label": label, "ref": ref}
             groups[gid]["order"].append(rid)
     return groups, order
 
@@ -50,21 +51,36 @@ def peak_rss_mib(path):
     return None
 
 
+def round_times(out, gid, rounds):
+    """Times by row label over the group's rounds, one hyperfine export each."""
+    times = {}
+    for number in range(1, rounds + 1):
+        with open(os.path.join(out, f"{gid}.{number}.json")) as f:
+            for result in json.load(f)["results"]:
+                times.setdefault(result["command"], []).extend(result["times"])
+    return times
+
+
 def load(out):
     groups, order = read_manifest(out)
     for gid in order:
         group = groups[gid]
-        with open(os.path.join(out, gid + ".json")) as f:
-            results = json.load(f)["results"]
-        for rid, row in group["rows"].items():
-            result = results[row["index"]]
-            row["median"] = result["median"]
-            row["stddev"] = result.get("stddev")
+        times = round_times(out, gid, group["rounds"])
+        merged = []
+        for rid in group["order"]:
+            row = group["rows"][rid]
+            row["times"] = times[row["label"]]
+            row["median"] = statistics.median(row["times"])
+            row["stddev"] = statistics.stdev(row["times"]) if len(row["times"]) > 1 else None
             row["rss"] = peak_rss_mib(os.path.join(out, f"{gid}.{rid}.time"))
             lines_path = os.path.join(out, f"{gid}.{rid}.lines")
             if os.path.exists(lines_path):
                 with open(lines_path) as f:
                     row["lines"] = [int(v) for v in f.read().split()]
+            merged.append({"command": row["label"], "median": row["median"], "stddev": row["stddev"],
+                           "min": min(row["times"]), "max": max(row["times"]), "times": row["times"]})
+        with open(os.path.join(out, gid + ".json"), "w") as f:
+            json.dump({"title": group["title"], "results": merged}, f, indent=2)
     return groups, order
 
 
@@ -169,7 +185,8 @@ def main():
     text = ["# Benchmark results", ""]
     if smoke:
         text += ["Smoke run on tiny data sets: the figures show only that the suite works.", ""]
-    text += ["Made by `bench/run.sh`. Medians of hyperfine runs, each on a fresh copy of the data set; "
+    text += ["Made by `bench/run.sh`. Medians over interleaved rounds of hyperfine runs, each run on a "
+             "fresh copy of the data set; "
              "peak RSS from one more run under `/usr/bin/time -v`; qn / peer is the qn row's median "
              "over this row's, from the same run.", ""]
     text += ["## Machine", ""]

@@ -4,7 +4,7 @@
 #
 #   bench/run.sh [options]
 #     --smoke          tiny data sets, one round: checks in seconds that the suite works
-#     --runs N         timed rounds per row (default 5; the 1 GiB rows take at most 3)
+#     --runs N         rounds, one timed run of every row each (default 5; the 1 GiB rows take at most 3)
 #     --dir DIR        make the data sets in a new folder under DIR (default /tmp)
 #     --no-big         leave out the 1 GiB rows
 #     --qn PATH        measure this qn instead of building a release build in build-bench/
@@ -61,10 +61,10 @@ fi
 # Data set sizes: the real ones, or tiny ones for the smoke run.
 if ((smoke)); then
     big_size=$((1 << 20)) data_count=20 small_count=20 large_count=200
-    runs=1 big_runs=1 warmup=0
+    runs=1 big_runs=1
 else
     big_size=$((1 << 30)) data_count=10000 small_count=10000 large_count=100000
-    big_runs=$((runs < 3 ? runs : 3)) warmup=1
+    big_runs=$((runs < 3 ? runs : 3))
 fi
 data_size=4096
 
@@ -152,26 +152,26 @@ rows=()
 # an empty field into the next.
 row() { rows+=("$1"$'\x1f'"$2"$'\x1f'"$3"$'\x1f'"$4"$'\x1f'"$5"); }
 
-# run_group ID TITLE COUNT SIZE RUNS WARMUP: first one run of each row under
+# run_group ID TITLE COUNT SIZE ROUNDS: first one run of each row under
 # /usr/bin/time for its peak memory (its errors show here, where hyperfine
-# would hide them), then one hyperfine run over all the rows.
+# would hide them), then ROUNDS hyperfine runs of one timed run per row.
+# Interleaved rounds, each starting one row further on, spread a slow spell
+# of a shared disk over all rows instead of one; report.py takes the medians
+# over the rounds.
 run_group() {
-    local id=$1 title=$2 count=$3 size=$4 group_runs=$5 group_warmup=$6
-    local args=(--style basic --runs "$group_runs" --warmup "$group_warmup"
-        --export-json "$out/$id.json" --export-markdown "$out/$id.md"
-        --cleanup "$(quote "$bench/dataset.sh") finish $D")
-    local index=0 entry rid label mode ref command prepare commands=() lines
+    local id=$1 title=$2 count=$3 size=$4 rounds=$5
+    local entry rid label mode ref command lines round i j
+    local labels=() prepares=() commands=()
     echo "== $title" >&2
-    rm -rf "$set_dir" "$set_dir.timed"
+    rm -rf "$set_dir" "$set_dir.timed" "$out/$id".*.json "$out/$id".*.md
     for entry in "${rows[@]}"; do
         IFS=$'\x1f' read -r rid label mode ref command <<<"$entry"
-        prepare="$(quote "$bench/dataset.sh") make $(quote "$mkset") $D $count $size $mode"
-        args+=(--prepare "$prepare" --command-name "$label")
+        labels+=("$label")
+        prepares+=("$(quote "$bench/dataset.sh") make $(quote "$mkset") $D $count $size $mode")
         commands+=("$command")
-        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$id" "$title" "$count" "$size" "$group_runs" \
-            "$rid" "$label" "$ref" "$index" >>"$manifest"
+        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$id" "$title" "$count" "$size" "$rounds" \
+            "$rid" "$label" "$ref" >>"$manifest"
         printf '%s\t%s\t%s\n' "$title" "$label" "$command" >>"$out/rows.txt"
-        index=$((index + 1))
 
         rm -f "$out/$id.$rid.time" "$out/$id.$rid.lines"
         "$bench/dataset.sh" make "$mkset" "$set_dir" "$count" "$size" "$mode"
@@ -195,11 +195,24 @@ run_group() {
         fi
     done
 
-    if ! hyperfine "${args[@]}" -- "${commands[@]}" >&2; then
-        cat "$work/dataset.log" >&2 2>/dev/null || true
-        echo "run.sh: hyperfine failed on: $title" >&2
-        exit 1
-    fi
+    local n=${#commands[@]}
+    for ((round = 1; round <= rounds; round++)); do
+        echo "== $title, round $round of $rounds" >&2
+        local args=(--style basic --runs 1 --warmup 0
+            --export-json "$out/$id.$round.json" --export-markdown "$out/$id.$round.md"
+            --cleanup "$(quote "$bench/dataset.sh") finish $D")
+        local ordered=()
+        for ((i = 0; i < n; i++)); do
+            j=$(((i + round - 1) % n))
+            args+=(--prepare "${prepares[j]}" --command-name "${labels[j]}")
+            ordered+=("${commands[j]}")
+        done
+        if ! hyperfine "${args[@]}" -- "${ordered[@]}" >&2; then
+            cat "$work/dataset.log" >&2 2>/dev/null || true
+            echo "run.sh: hyperfine failed on: $title" >&2
+            exit 1
+        fi
+    done
     rows=()
 }
 
@@ -209,9 +222,12 @@ if ((big)); then
     if have dd; then
         row dd "dd bs=32000 conv=notrunc,fdatasync" kept qn_sec \
             "dd if=/dev/zero of=$D/F0000000.DAT bs=32000 count=$big_size iflag=count_bytes conv=notrunc,fdatasync status=none"
+        # dd leaves the file; this row pays for the delete as well.
+        row dd_rm "dd as above, then rm" erased qn_sec \
+            "dd if=/dev/zero of=$D/F0000000.DAT bs=32000 count=$big_size iflag=count_bytes conv=notrunc,fdatasync status=none && rm -f $D/F0000000.DAT"
     fi
     if have shred; then row shred "shred -n0 -z -u" erased qn_sec "shred -n0 -z -u $D/F0000000.DAT"; fi
-    run_group big "1 file of $(bytes "$big_size"), SECure" 1 "$big_size" "$big_runs" 0
+    run_group big "1 file of $(bytes "$big_size"), SECure" 1 "$big_size" "$big_runs"
 fi
 
 row qn_sec "qn SEC" erased "" "$QN NOT SEC </dev/null"
@@ -219,7 +235,7 @@ row qn_sec_ver "qn SEC VER" erased "" "$QN NOT SEC VER </dev/null"
 row floor_sec "floor --secure" erased qn_sec "$FLOOR --secure $D"
 row floor_sec_ver "floor --secure --verify" erased qn_sec_ver "$FLOOR --secure --verify $D"
 if have shred; then row shred "find -exec shred -n0 -z -u {} +" erased qn_sec "find $D -type f -exec shred -n0 -z -u {} +"; fi
-run_group data "$(grouped "$data_count") files of $(bytes "$data_size"), SECure" "$data_count" "$data_size" "$runs" 0
+run_group data "$(grouped "$data_count") files of $(bytes "$data_size"), SECure" "$data_count" "$data_size" "$runs"
 
 # The same rows for both counts of empty files, for the time per file.
 empty_rows() {
@@ -231,11 +247,11 @@ empty_rows() {
     row rm "rm -rf" erased qn "rm -rf $D"
 }
 empty_rows
-run_group empty_small "$(grouped "$small_count") empty files" "$small_count" 0 "$runs" "$warmup"
+run_group empty_small "$(grouped "$small_count") empty files" "$small_count" 0 "$runs"
 empty_rows
 row qn_not_file "qn NOT >file" erased qn_lines "$QN NOT </dev/null >$(quote "$lines_file")"
 row qn_lines "qn >file (result lines)" erased "" "$QN </dev/null >$(quote "$lines_file")"
-run_group empty_large "$(grouped "$large_count") empty files" "$large_count" 0 "$runs" "$warmup"
+run_group empty_large "$(grouped "$large_count") empty files" "$large_count" 0 "$runs"
 
 # --- Report ---------------------------------------------------------------
 
