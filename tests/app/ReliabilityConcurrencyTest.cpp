@@ -46,6 +46,13 @@ bool entryExists(const fs::path& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+void writeNew(const fs::path& path, const std::string& contents) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+    close(fd);
+}
+
 struct CreatorCounts {
     std::size_t created = 0;
     std::size_t whileListedRemained = 0;  // made while the last listed file was still there
@@ -55,7 +62,7 @@ struct CreatorCounts {
 // started and the erasing with it), then makes new matching files until
 // told to stop; reports its counts through the pipe.
 // At most this many, whatever happens to the test.
-constexpr std::size_t MaxCreated = 20000;
+constexpr std::size_t MaxCreated = 5000;
 
 [[noreturn]] void runCreator(const fs::path& folder, const std::string& lastListed, int stopFd, int countFd) {
     const pid_t test = getppid();
@@ -83,16 +90,20 @@ constexpr std::size_t MaxCreated = 20000;
 
 TEST(ReliabilityConcurrency, FilesCreatedDuringTheRunAreNotTouched) {
     const std::size_t listed = qn::test::scaled(100000);
+    // A tmpfs of its own (as root) keeps the test quick on a busy disk.
     TestTree tree;
-    tree.makeDirectory("WORK");
-    const fs::path folder = tree / "WORK";
+    const qn::test::TmpfsMount disk("size=256m,nr_inodes=200000,mode=0755");
+    const fs::path root = qn::test::runningAsRoot() && disk.mounted() ? disk.root() : tree.root();
+    fs::create_directories(root / "WORK");
+    fs::create_directories(root / "OTHER");
+    const fs::path folder = root / "WORK";
     for (std::size_t i = 0; i < listed; ++i) {
         const int fd = open((folder / listedName(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         ASSERT_GE(fd, 0);
         close(fd);
     }
-    tree.writeFile("WORK/KEEP.TXT", "not a match");
-    tree.writeFile("OTHER/F000001.DAT", "another folder");
+    writeNew(root / "WORK/KEEP.TXT", "not a match");
+    writeNew(root / "OTHER/F000001.DAT", "another folder");
 
     int stopPipe[2];
     int countPipe[2];
@@ -111,7 +122,7 @@ TEST(ReliabilityConcurrency, FilesCreatedDuringTheRunAreNotTouched) {
 
     QnRun run;
     run.args = {"*.DAT", "/NOQ", "NOT"};
-    run.env = qn::test::driveEnv(tree.root());
+    run.env = qn::test::driveEnv(root);
     run.cwd = folder;
     run.timeoutSeconds = 120;
     const QnResult result = qn::test::runQn(run);
@@ -126,6 +137,9 @@ TEST(ReliabilityConcurrency, FilesCreatedDuringTheRunAreNotTouched) {
 
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out, "\r\n\r\n " + std::to_string(listed) + "  files erased.    0  bytes recovered.\r\n");
+    ::testing::Test::RecordProperty("listed", std::to_string(listed));
+    ::testing::Test::RecordProperty("created", std::to_string(counts.created));
+    ::testing::Test::RecordProperty("createdWhileListedRemained", std::to_string(counts.whileListedRemained));
     // The creator really raced the erasing, or the test proves nothing.
     EXPECT_GT(counts.whileListedRemained, 0u);
     std::size_t survivors = 0;
@@ -137,10 +151,10 @@ TEST(ReliabilityConcurrency, FilesCreatedDuringTheRunAreNotTouched) {
     }
     EXPECT_EQ(survivors, counts.created);
     for (std::size_t i = 0; i < counts.created; ++i) {
-        ASSERT_EQ(tree.readFile("WORK/" + createdName(i)), createdContents(i)) << createdName(i);
+        ASSERT_EQ(qn::test::readWholeFile(folder / createdName(i)), createdContents(i)) << createdName(i);
     }
-    EXPECT_EQ(tree.readFile("WORK/KEEP.TXT"), "not a match");
-    EXPECT_EQ(tree.readFile("OTHER/F000001.DAT"), "another folder");
+    EXPECT_EQ(qn::test::readWholeFile(folder / "KEEP.TXT"), "not a match");
+    EXPECT_EQ(qn::test::readWholeFile(root / "OTHER/F000001.DAT"), "another folder");
 }
 
 }  // namespace
