@@ -3,18 +3,24 @@
 // sanitizers, checks what must hold for any line: the words are those of the
 // three parts split at blanks, the separator word is the freestanding "(",
 // every invalid word gives one message, and the texts keep their shape.
+// Then writes what a run shows of the line (header, messages, a result line
+// per file-spec) through the output engine in both modes, at a width taken
+// from the input's length, so arbitrary bytes meet the cursor rules too.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/RunState.h"
 #include "cli/ArgumentLine.h"
+#include "cli/HelpScreen.h"
 #include "cli/Options.h"
+#include "console/ConsoleSetup.h"
 
 namespace {
 
@@ -53,6 +59,33 @@ std::size_t countOf(std::string_view text, std::string_view part) {
     std::size_t count = 0;
     for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
     return count;
+}
+
+// A stream carries every byte as it is, but CR and LF become CR LF.
+std::string asStreamed(std::string_view text) {
+    std::string bytes;
+    for (char c : text) bytes += c == '\r' || c == '\n' ? std::string_view("\r\n") : std::string_view(&c, 1);
+    return bytes;
+}
+
+void writeAsTheRunWould(const qn::RunState& state, qn::OutputMode mode, int width) {
+    std::string out;
+    const std::unique_ptr<qn::Console> console = qn::makeStringConsole(mode, out, {}, width);
+    if (!state.lastErrorMessage.empty() || state.options.help) qn::showHeader(state, *console);
+    if (!state.pendingMessages.empty()) {
+        console->beep();
+        console->printLine(state.pendingMessages);
+    }
+    for (int index = 1; index < state.firstOptionWordIndex; ++index) {
+        console->writeResultLine(state.words[static_cast<std::size_t>(index)], "no matches found.");
+    }
+    console->flush();
+    if (mode != qn::OutputMode::Stream) return;
+    check(out.find(asStreamed(state.pendingMessages)) != std::string::npos, "messages reach the stream whole");
+    for (int index = 1; index < state.firstOptionWordIndex; ++index) {
+        const std::string name = "`" + asStreamed(state.words[static_cast<std::size_t>(index)]);
+        check(out.find(name) != std::string::npos, "each file-spec reaches the stream whole");
+    }
 }
 
 bool isOptionKey(std::string_view key) {
@@ -123,6 +156,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(line.rfind("Options being used are:  ", 0) == 0, "options line start");
     check(line.size() <= 78 && line.size() >= 2 && line.substr(line.size() - 2) == "  ", "options line shape");
     check((line.find("  QUEry  ") != std::string::npos) == state.options.query, "query shown as set");
+
+    const int width = 1 + static_cast<int>(size % 160);
+    writeAsTheRunWould(state, qn::OutputMode::Stream, width);
+    writeAsTheRunWould(state, qn::OutputMode::Screen, width);
 
     qn::finishStatusWord(state);
     const std::string& status = state.statusWord;

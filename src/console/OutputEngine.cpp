@@ -136,8 +136,9 @@ void OutputEngine::screenControl(unsigned char code) {
         buffer_ += static_cast<char>(Bell);
         return;
     case Tab:
+        // A row narrower than eight columns has no stop: the tab ends at its edge.
         do screenCell(" ");
-        while ((column_ - 1) % 8 != 0);
+        while ((column_ - 1) % 8 != 0 && (width_ >= 8 || column_ <= width_));
         return;
     case LineFeed:
     case CarriageReturn:
