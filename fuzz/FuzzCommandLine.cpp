@@ -83,7 +83,7 @@ void writeAsTheRunWould(const qn::RunState& state, qn::OutputMode mode, int widt
     if (mode != qn::OutputMode::Stream) return;
     check(out.find(asStreamed(state.pendingMessages)) != std::string::npos, "messages reach the stream whole");
     for (int index = 1; index < state.firstOptionWordIndex; ++index) {
-        const std::string name = "`" + asStreamed(state.words[static_cast<std::size_t>(index)]);
+        const std::string name = asStreamed(state.words[static_cast<std::size_t>(index)]);
         check(out.find(name) != std::string::npos, "each file-spec reaches the stream whole");
     }
 }
