@@ -15,6 +15,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/ChildArguments.h"
+
 namespace qn::test {
 
 namespace {
@@ -52,21 +54,7 @@ PtySession::PtySession(const PtyOptions& options) {
         stdoutFile_ = pattern;
     }
 
-    std::vector<std::string> argStore{options.program};
-    argStore.insert(argStore.end(), options.args.begin(), options.args.end());
-    std::vector<std::string> envStore;
-    bool hasPath = false;
-    for (const auto& [key, value] : options.env) {
-        envStore.push_back(key + "=" + value);
-        hasPath = hasPath || key == "PATH";
-    }
-    if (!hasPath) envStore.emplace_back("PATH=/usr/local/bin:/usr/bin:/bin");
-    std::vector<char*> argv;
-    for (auto& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    ChildArguments child(options.program, options.args, options.env);
 
     pid_ = fork();
     if (pid_ < 0) fail("fork");
@@ -85,7 +73,7 @@ PtySession::PtySession(const PtyOptions& options) {
         sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int sig : options.ignoredSignals) signal(sig, SIG_IGN);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(122);
-        execve(argv[0], argv.data(), envp.data());
+        execve(child.argv()[0], child.argv(), child.envp());
         _exit(123);
     }
 }

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/ChildArguments.h"
+
 namespace qn::test {
 
 namespace {
@@ -26,21 +28,7 @@ QnResult runQn(const QnRun& run) {
     int errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 
-    std::vector<std::string> argStore{run.program};
-    argStore.insert(argStore.end(), run.args.begin(), run.args.end());
-    std::vector<std::string> envStore;
-    bool hasPath = false;
-    for (const auto& [key, value] : run.env) {
-        envStore.push_back(key + "=" + value);
-        hasPath = hasPath || key == "PATH";
-    }
-    if (!hasPath) envStore.emplace_back("PATH=/usr/local/bin:/usr/bin:/bin");
-    std::vector<char*> argv;
-    for (auto& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    ChildArguments child(run.program, run.args, run.env);
 
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
@@ -52,7 +40,7 @@ QnResult runQn(const QnRun& run) {
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
         if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(121);
-        execve(argv[0], argv.data(), envp.data());
+        execve(child.argv()[0], child.argv(), child.envp());
         _exit(122);
     }
     close(outPipe[1]);
