@@ -180,6 +180,35 @@ TEST_F(ReliabilitySignals, EndingSignalKeepsTheResultLinesOfErasedFilesInAStream
     }
 }
 
+// The other two waits for a key: the help page pause and the failure
+// report's "Hit any key".
+TEST_F(ReliabilitySignals, EndingSignalAtTheOtherKeyWaitsRestoresTheTerminal) {
+    ASSERT_EQ(chmod((tree / "WORK/B.BAK").c_str(), 0444), 0);
+    struct Case {
+        std::vector<std::string> args;
+        const char* wait;
+    };
+    const Case cases[] = {
+        {{"/HEL"}, "continued, press a key: "},
+        {{"B.BAK", "/NOQ"}, "Hit any key to return to system"},
+    };
+    for (const Case& c : cases) {
+        for (int signal : {SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(c.wait) + " " + signalName(signal));
+            const std::string before = treeFingerprint(tree.root());
+            auto job = start(c.args);
+            ASSERT_TRUE(job->waitForOutput(c.wait)) << job->output();
+            ASSERT_EQ(job->settings().c_lflag & ICANON, 0u);
+
+            ASSERT_EQ(kill(job->pid(), signal), 0);
+
+            EXPECT_EQ(job->wait(), 128 + signal) << job->output();
+            EXPECT_TRUE(qn::test::sameSettings(job->settings(), job->initialSettings()));
+            EXPECT_EQ(treeFingerprint(tree.root()), before);
+        }
+    }
+}
+
 // The program runs as a foreground job whose group is not orphaned, so a
 // SIGTSTP it did not ignore would stop it and the answer would never come.
 TEST_F(ReliabilitySignals, BreakSignalsAtAQuestionChangeNothing) {
