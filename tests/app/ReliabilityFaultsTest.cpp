@@ -325,6 +325,73 @@ TEST(ReliabilityFaults, FileSwappedWhileTheQuestionWaits) {
     }
 }
 
+// Output that the system does not take is lost, and the run goes on: the
+// erasing the user asked for is done and the status says so.
+TEST(ReliabilityFaults, OutputThatCannotBeWritten) {
+    enum class Output { FullDevice, Closed, PipeWithoutReader };
+    const std::pair<const char*, Output> cases[] = {
+        {"a full device", Output::FullDevice}, {"a closed output", Output::Closed},
+        {"a pipe whose reader is gone", Output::PipeWithoutReader}};
+    for (const auto& [name, output] : cases) {
+        SCOPED_TRACE(name);
+        TestTree tree;
+        tree.writeFile("WORK/A.BAK", std::string(70000, 'a'));
+        tree.writeFile("WORK/B.BAK", "b");
+        tree.writeFile("WORK/KEEP.TXT", "keep");
+        const std::string before = treeFingerprint(tree.root());
+
+        int fd = -1;
+        int pipeFds[2] = {-1, -1};
+        if (output == Output::FullDevice) fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        if (output == Output::PipeWithoutReader) {
+            ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+            close(pipeFds[0]);  // no reader, ever: every write meets EPIPE
+            fd = pipeFds[1];
+        }
+        ASSERT_TRUE(output == Output::Closed || fd >= 0);
+        const pid_t pid = qn::test::spawnQn({"*.BAK", "/NOQ", "SEC", "VER"}, qn::test::driveEnv(tree.root()),
+                                            tree / "WORK", fd);
+        if (fd >= 0) close(fd);
+        ASSERT_GT(pid, 0);
+
+        EXPECT_EQ(qn::test::waitForStatus(pid), 0);
+        EXPECT_EQ(treeFingerprint(tree.root()), fingerprintWithout(before, {"WORK/A.BAK", "WORK/B.BAK"}));
+    }
+}
+
+// Runs the program through the shell, which sets up what the case needs.
+QnResult qnThroughShell(const TestTree& tree, const std::string& script, std::vector<std::string> args) {
+    QnRun run;
+    run.program = "/bin/sh";
+    run.args = {"-c", script, QN_BINARY};
+    run.args.insert(run.args.end(), args.begin(), args.end());
+    run.env = qn::test::driveEnv(tree.root());
+    run.cwd = tree / "WORK";
+    run.timeoutSeconds = 30;
+    return qn::test::runQn(run);
+}
+
+// Every folder of a path stays open for the run; a limit on open files too
+// low for the path ends the run with the report before anything is touched.
+TEST(ReliabilityFaults, OpenFileLimitTooLowForThePath) {
+    TestTree tree;
+    std::string spec;
+    std::string folder = "WORK";
+    for (int i = 0; i < 40; ++i) {
+        spec += "L" + std::to_string(i) + "\\";
+        folder += "/L" + std::to_string(i);
+    }
+    tree.writeFile(folder + "/A.BAK", "deep");
+    tree.writeFile("WORK/B.BAK", "near");
+    const std::string before = treeFingerprint(tree.root());
+
+    const QnResult result = qnThroughShell(tree, "ulimit -n 12 && exec \"$0\" \"$@\"", {spec + "*.BAK", "*.BAK", "/NOQ"});
+
+    EXPECT_EQ(result.status, 255) << result.out << result.err;
+    EXPECT_NE(result.out.find("Too many files in findFirst"), std::string::npos) << result.out;
+    EXPECT_EQ(treeFingerprint(tree.root()), before);
+}
+
 // The folder is moved away and a link to another folder holding a file of
 // the same name takes its place: the answer acts on the folder the search
 // found, never through the link.

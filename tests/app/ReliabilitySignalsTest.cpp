@@ -146,30 +146,17 @@ TEST_F(ReliabilitySignals, EndingSignalKeepsTheResultLinesOfErasedFilesInAStream
         const std::string before = treeFingerprint(tree.root());
         makeSparseFile(tree / "WORK/BIG.DAT", BigFileSize);
         tree.writeFile("WORK/A.DAT", "small, erased first");
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            setsid();
-            const int in = open("/dev/null", O_RDONLY);
-            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (in < 0 || out < 0 || chdir((tree / "WORK").c_str()) != 0) _exit(120);
-            dup2(in, 0);
-            dup2(out, 1);
-            dup2(out, 2);
-            const std::string drive = "QN_DRIVE_C=" + tree.root().string();
-            char* const argv[] = {const_cast<char*>(QN_BINARY), const_cast<char*>("*.DAT"),
-                                  const_cast<char*>("/NOQ"), const_cast<char*>("SEC"), nullptr};
-            char* const envp[] = {const_cast<char*>(drive.c_str()), nullptr};
-            execve(argv[0], argv, envp);
-            _exit(122);
-        }
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(out, 0);
+        const pid_t pid = qn::test::spawnQn({"*.DAT", "/NOQ", "SEC"}, qn::test::driveEnv(tree.root()), tree / "WORK", out);
+        close(out);
+        ASSERT_GT(pid, 0);
         const bool started = overwriteStarted(tree / "WORK/BIG.DAT");
         kill(pid, signal);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        const int status = qn::test::waitForStatus(pid);
         ASSERT_TRUE(started);
 
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+        EXPECT_EQ(status, 128 + signal);
         EXPECT_FALSE(fs::exists(tree / "WORK/A.DAT"));
         const std::string output = qn::test::readWholeFile(log);
         EXPECT_NE(output.find("C:\\WORK\\A.DAT'                    secured/erased.\r\n"), std::string::npos)

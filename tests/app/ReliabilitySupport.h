@@ -1,10 +1,16 @@
 #pragma once
 // Helpers of the reliability tests: a tmpfs of its own for a test (root
-// only), fingerprints with the entries a run may remove taken out, and the
-// size factor that keeps the big tests quick in sanitizer builds.
+// only), fingerprints with the entries a run may remove taken out, the
+// program started with its output on a descriptor of the test's choice, and
+// the size factor that keeps the big tests quick in sanitizer builds.
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <map>
 
 #include <cstdlib>
 #include <filesystem>
@@ -60,6 +66,47 @@ inline std::string fingerprintWithout(std::string fingerprint, const std::vector
         }
     }
     return fingerprint;
+}
+
+// Starts the program without a controlling terminal, standard input from
+// /dev/null and standard output and error on `outFd` (-1: closed). Returns
+// its pid; the caller waits for it.
+inline pid_t spawnQn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                     const std::filesystem::path& cwd, int outFd) {
+    std::vector<std::string> argStore{QN_BINARY};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<std::string> envStore{"PATH=/usr/bin:/bin"};
+    for (const auto& [key, value] : env) envStore.push_back(key + "=" + value);
+    std::vector<char*> argv;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    setsid();
+    const int in = open("/dev/null", O_RDONLY);
+    if (in < 0 || chdir(cwd.c_str()) != 0) _exit(120);
+    dup2(in, 0);
+    if (outFd >= 0) {
+        dup2(outFd, 1);
+        dup2(outFd, 2);
+    } else {
+        close(1);
+        close(2);
+    }
+    execve(argv[0], argv.data(), envp.data());
+    _exit(122);
+}
+
+// Exit status, or 128 + the signal that ended it.
+inline int waitForStatus(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // QN_TEST_SCALE scales the big tests; sanitizer builds default to a fifth.
