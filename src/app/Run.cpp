@@ -47,7 +47,10 @@ void run(Run& r) {
     }
 
     s.fileSpecCount = s.firstOptionWordIndex - 1;
-    for (int index = 1; index <= s.fileSpecCount; ++index) beginFileSpec(r, index);
+    for (int index = 1; index <= s.fileSpecCount; ++index) {
+        console.endIfSignalled();
+        beginFileSpec(r, index);
+    }
 
     endRun(r);
 }

@@ -45,6 +45,10 @@ public:
 
     virtual void flush() = 0;
 
+    // A safe point for SIGTERM and SIGHUP: when one has arrived, the output
+    // is flushed, the terminal put back and the process ends by the signal.
+    virtual void endIfSignalled() {}
+
     // For the failure report: standard input and output are both the terminal.
     virtual bool standardStreamsAreTerminal() const = 0;
     // Drops keys typed ahead (after a short pause), for the failure report.

@@ -38,6 +38,9 @@ constexpr std::array<SignalRule, 6> signalRules = {{
 struct SavedTerminal {
     bool inUse = false;
     volatile sig_atomic_t rawSet = 0;
+    volatile sig_atomic_t endSignal = 0;
+    int wakeRead = -1;  // the handler writes a byte here so a wait wakes at once
+    int wakeWrite = -1;
     int fd = -1;
     termios settings{};
     std::array<struct sigaction, signalRules.size()> dispositions{};
@@ -49,11 +52,15 @@ void restoreSettings() {
     if (saved.rawSet) tcsetattr(saved.fd, TCSANOW, &saved.settings);
 }
 
-extern "C" void restoreAndDie(int signal) {
+extern "C" void noteEndSignal(int signal) {
+    const int savedErrno = errno;
     restoreSettings();
-    // SA_RESETHAND put the default action back; it ends the process once the
-    // signal is delivered again.
-    raise(signal);
+    saved.endSignal = signal;
+    if (saved.wakeWrite >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] ssize_t ignored = ::write(saved.wakeWrite, &byte, 1);
+    }
+    errno = savedErrno;
 }
 
 void restoreOnTerminate() {
@@ -72,7 +79,9 @@ void setDispositions() {
         if (rule.disposition == Disposition::Ignore || (rule.disposition == Disposition::IgnoreIfDefault && isDefault)) {
             action.sa_handler = SIG_IGN;
         } else if (rule.disposition == Disposition::RestoreTerminalIfDefault && isDefault) {
-            action.sa_handler = restoreAndDie;
+            // No SA_RESTART: a blocking call returns so the run can end.
+            // SA_RESETHAND: a second signal ends the process at once.
+            action.sa_handler = noteEndSignal;
             action.sa_flags = static_cast<int>(SA_RESETHAND);
         } else {
             continue;
@@ -88,6 +97,21 @@ void restoreDispositions() {
 bool inForeground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
 
 }  // namespace
+
+bool endSignalPending() { return saved.endSignal != 0; }
+
+void dieOfEndSignal() {
+    const int signal = saved.endSignal;
+    restoreSettings();
+    saved.rawSet = 0;
+    restoreDispositions();
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signal);
+    _exit(128 + signal);  // only when the signal was ignored meanwhile
+}
 
 void FdSink::write(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -124,9 +148,11 @@ bool TerminalKeys::takeAvailable(std::string& bytes) {
 }
 
 void TerminalKeys::waitForInput(int timeoutMs) {
+    if (endSignalPending()) throw EndSignalArrived{};
     if (hungUp_ || terminal_.fd() < 0) return;
-    pollfd ready{terminal_.fd(), POLLIN, 0};
-    poll(&ready, 1, timeoutMs);  // interrupted or not, the caller looks again
+    pollfd ready[2] = {{terminal_.fd(), POLLIN, 0}, {saved.wakeRead, POLLIN, 0}};
+    poll(ready, saved.wakeRead >= 0 ? 2 : 1, timeoutMs);  // interrupted or not, the caller looks again
+    if (endSignalPending()) throw EndSignalArrived{};
 }
 
 RawTerminal::RawTerminal() {
@@ -138,6 +164,11 @@ RawTerminal::RawTerminal() {
         fd_ = -1;
     }
     saved.fd = fd_;
+    int wake[2];
+    if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0) {
+        saved.wakeRead = wake[0];
+        saved.wakeWrite = wake[1];
+    }
     setDispositions();
     saved.previousTerminate = std::set_terminate(restoreOnTerminate);
     if (fd_ >= 0 && inForeground(fd_)) enterRaw();
@@ -162,6 +193,8 @@ RawTerminal::~RawTerminal() {
     restoreDispositions();
     std::set_terminate(saved.previousTerminate);
     if (fd_ >= 0) close(fd_);
+    if (saved.wakeRead >= 0) close(saved.wakeRead);
+    if (saved.wakeWrite >= 0) close(saved.wakeWrite);
     saved = SavedTerminal{};
 }
 

@@ -23,6 +23,18 @@ private:
 
 class RawTerminal;
 
+// SIGTERM and SIGHUP do not end the run where they strike: their handler
+// puts the terminal back and notes the signal, and the run ends by it at the
+// next safe point (between files, between overwrite pieces, in a wait for a
+// key) with its output flushed. So a file is never left half reported, and
+// the result lines of the files already erased are not lost. A second
+// signal of the two ends the process at once.
+bool endSignalPending();
+[[noreturn]] void dieOfEndSignal();
+
+// Thrown out of a wait for a key when an ending signal arrived.
+struct EndSignalArrived {};
+
 // Keys from the raw terminal, read without blocking. Once the terminal has
 // hung up (end of file, I/O error) no more keys can come.
 class TerminalKeys final : public KeySource {
@@ -40,8 +52,7 @@ private:
 // line editing, no echo, no signals from keys, no flow control, CR kept as
 // CR; output flags untouched) and SIGINT, SIGQUIT and SIGTSTP ignored.
 // The settings and signal dispositions found are put back on destruction,
-// and by SIGTERM and SIGHUP, whose handler restores the terminal and then
-// dies of the signal as before; std::terminate restores it too. SIGPIPE is
+// by SIGTERM and SIGHUP (see endSignalPending) and by std::terminate. SIGPIPE is
 // ignored for the run so a reader that went away loses the text instead of
 // ending the run with the terminal left raw.
 //

@@ -87,7 +87,11 @@ void TerminalConsole::writeResultLine(std::string_view name, std::string_view st
 
 int TerminalConsole::waitKey() {
     engine_.flush();  // nothing is held back while the user is waited for
-    return keys_.waitKey();
+    try {
+        return keys_.waitKey();
+    } catch (const EndSignalArrived&) {
+        dieOfEndSignal();
+    }
 }
 
 int TerminalConsole::readKey() { return keys_.readKey(); }
@@ -112,6 +116,12 @@ void TerminalConsole::waitAnyKey() {
 void TerminalConsole::waitForKey() { waitKey(); }
 
 void TerminalConsole::flush() { engine_.flush(); }
+
+void TerminalConsole::endIfSignalled() {
+    if (!endSignalPending()) return;
+    engine_.flush();
+    dieOfEndSignal();
+}
 
 void TerminalConsole::discardPendingKeys() {
     engine_.flush();

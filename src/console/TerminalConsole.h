@@ -34,6 +34,7 @@ public:
     void waitForKey() override;
 
     void flush() override;
+    void endIfSignalled() override;
     bool standardStreamsAreTerminal() const override { return parts_.standardStreamsAreTerminal; }
     void discardPendingKeys() override;
 

@@ -18,6 +18,7 @@ void enumerate(Run& r, FileSpecParts& parts) {
     const bool ask = options.query && options.type && parts.wildcard;
 
     while (!parts.currentName.empty()) {
+        console.endIfSignalled();
         ++parts.matches;
         parts.currentName = parts.directoryPart + parts.currentName;
 
