@@ -167,6 +167,44 @@ TEST_F(ReliabilitySignals, EndingSignalKeepsTheResultLinesOfErasedFilesInAStream
     }
 }
 
+// Output into a pipe that nobody reads blocks the program in a write; one
+// SIGTERM or SIGHUP must still end it, as it would any other program.
+TEST_F(ReliabilitySignals, EndingSignalEndsARunBlockedOnItsOutput) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalName(signal));
+        const std::string before = treeFingerprint(tree.root());
+        std::vector<std::string> listed;
+        for (int i = 0; i < 2000; ++i) {
+            listed.push_back("WORK/F" + std::to_string(i) + ".DAT");
+            tree.writeFile(listed.back(), "");
+        }
+        int output[2];
+        ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+        const pid_t pid = qn::test::spawnQn({"*.DAT", "/NOQ"}, qn::test::driveEnv(tree.root()), tree / "WORK", output[1]);
+        close(output[1]);
+        ASSERT_GT(pid, 0);
+        // The pipe holds some dozens of kilobytes; two result lines a file fill it.
+        pauseMs(500);
+
+        ASSERT_EQ(kill(pid, signal), 0);
+
+        int status = -1;
+        for (int waited = 0; waited < 5000 && status < 0; waited += 10) {
+            int raw = 0;
+            if (waitpid(pid, &raw, WNOHANG) == pid) status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            pauseMs(10);
+        }
+        if (status < 0) {
+            kill(pid, SIGKILL);
+            qn::test::waitForStatus(pid);
+        }
+        close(output[0]);
+        EXPECT_EQ(status, 128 + signal) << "still running 5 s after the signal";
+        for (const std::string& file : listed) fs::remove(tree / file);
+        EXPECT_EQ(treeFingerprint(tree.root()), before);
+    }
+}
+
 // The other two waits for a key: the help page pause and the failure
 // report's "Hit any key".
 TEST_F(ReliabilitySignals, EndingSignalAtTheOtherKeyWaitsRestoresTheTerminal) {
