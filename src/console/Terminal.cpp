@@ -6,7 +6,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -16,6 +18,9 @@
 namespace qn {
 
 namespace {
+
+// How long the last output of a run ended by a signal may wait for room.
+constexpr int EndingWriteWaitMs = 200;
 
 enum class Disposition { Ignore, IgnoreIfDefault, RestoreTerminalIfDefault };
 
@@ -115,7 +120,15 @@ void dieOfEndSignal() {
 
 void FdSink::write(std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        std::size_t size = bytes.size();
+        if (endSignalPending()) {
+            // The run is ending: no waiting for a reader that has stopped
+            // reading. A pipe that shows room takes PIPE_BUF bytes at once.
+            pollfd room{fd_, POLLOUT, 0};
+            if (poll(&room, 1, EndingWriteWaitMs) <= 0 || (room.revents & POLLOUT) == 0) return;
+            size = std::min<std::size_t>(size, PIPE_BUF);
+        }
+        ssize_t written = ::write(fd_, bytes.data(), size);
         if (written >= 0) {
             bytes.remove_prefix(static_cast<std::size_t>(written));
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
