@@ -11,9 +11,11 @@ import statistics
 import sys
 
 # (text, numerator, denominator, limit): each a ratio of medians from one run.
-# "scale" entries compare the time per file of two groups.
+# "scale" entries compare the time per file of two groups; a limit of None
+# marks a row shown for reference only.
 TARGETS = [
     ("1 GiB SECure: qn / dd", ("big", "qn_sec"), ("big", "dd"), 1.15),
+    ("1 GiB SECure: qn / (dd then rm), for reference", ("big", "qn_sec"), ("big", "dd_rm"), None),
     ("1 GiB SECure: qn / shred", ("big", "qn_sec"), ("big", "shred"), 1.00),
     ("10,000 x 4 KiB SECure: qn / shred", ("data", "qn_sec"), ("data", "shred"), 0.40),
     ("10,000 x 4 KiB SECure: qn / floor", ("data", "qn_sec"), ("data", "floor_sec"), 1.25),
@@ -131,9 +133,15 @@ def scale(groups, rid):
     return None if large is None or small is None or small == 0 else large / small
 
 
+def ratio(groups, numerator, denominator):
+    top = median_of(groups, numerator)
+    bottom = median_of(groups, denominator)
+    return None if top is None or bottom is None or bottom == 0 else top / bottom
+
+
 def targets_table(groups):
-    """The floor column shows what the file system itself does on a scale
-    target: a growth that the floor shows too is not qn's own."""
+    """The floor column shows the floor program's figure for the same target:
+    a cost that the floor pays too belongs to the system, not to qn."""
     lines = ["| target | measured | limit | met | floor's own |", "| --- | ---: | ---: | --- | ---: |"]
     for text, numerator, denominator, limit in TARGETS:
         reference = ""
@@ -142,14 +150,19 @@ def targets_table(groups):
             floor = scale(groups, numerator[1].replace("qn", "floor"))
             reference = "-" if floor is None else f"{floor:.2f}"
         else:
-            top = median_of(groups, numerator)
-            bottom = median_of(groups, denominator)
-            value = None if top is None or bottom is None or bottom == 0 else top / bottom
-        if value is None:
+            value = ratio(groups, numerator, denominator)
+            floor_row = numerator[1].replace("qn", "floor")
+            if not denominator[1].startswith("floor") and floor_row in groups.get(numerator[0], {}).get("rows", {}):
+                floor = ratio(groups, (numerator[0], floor_row), denominator)
+                reference = "-" if floor is None else f"{floor:.2f}"
+        shown = "-" if value is None else f"{value:.2f}"
+        if limit is None:
+            lines.append(f"| {text} | {shown} | - | - | {reference} |")
+        elif value is None:
             lines.append(f"| {text} | n/a | {limit:.2f} | not measured | {reference} |")
         else:
             met = "yes" if value <= limit else "NO"
-            lines.append(f"| {text} | {value:.2f} | {limit:.2f} | {met} | {reference} |")
+            lines.append(f"| {text} | {shown} | {limit:.2f} | {met} | {reference} |")
 
     qn_rows = groups.get("empty_large", {}).get("rows", {})
     peaks = [row["rss"] for rid, row in qn_rows.items() if rid.startswith("qn") and row["rss"] is not None]
@@ -192,7 +205,8 @@ def main():
     text += ["## Machine", ""]
     text += [f"- {key}: {value}" for key, value in facts if key not in ("smoke", "skipped")]
     text += [f"- left out: {value}" for key, value in facts if key == "skipped"]
-    text += ["", "## Medians", ""] + medians_table(groups, order)
+    rounds = ", ".join(f"{groups[gid]['title']}: {groups[gid]['rounds']}" for gid in order)
+    text += ["", "## Medians", "", f"Rounds: {rounds}.", ""] + medians_table(groups, order)
     text += ["", "## Targets", ""] + targets_table(groups)
     for gid in order:
         for row in groups[gid]["rows"].values():

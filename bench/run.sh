@@ -99,6 +99,7 @@ qn=$(cd "$(dirname "$qn")" && pwd)/$(basename "$qn")
 mkdir -p "$base"
 work=$(mktemp -d "$(cd "$base" && pwd)/qn-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
 set_dir=$work/set
 lines_file=$work/lines.txt
 
@@ -263,6 +264,14 @@ machine=$out/machine.txt
     echo "kernel=$(uname -sr)"
     echo "filesystem=$(findmnt -n -o FSTYPE,SOURCE -T "$work" 2>/dev/null | tr -s ' ' || stat -f -c %T "$work")"
     echo "mount=$(findmnt -n -o OPTIONS -T "$work" 2>/dev/null || true)"
+    device=$(findmnt -n -o SOURCE -T "$work" 2>/dev/null || true)
+    if [[ -d /proc/fs/ext4/${device##*/} ]]; then
+        if compgen -G "/proc/fs/jbd2/${device##*/}-*" >/dev/null; then
+            echo "journal=ext4 with a journal"
+        else
+            echo "journal=ext4 without a journal"
+        fi
+    fi
     echo "qn=$(git -C "$root" describe --always --dirty 2>/dev/null || echo unknown) ($qn)"
     echo "compiler=$("$cxx" --version | head -n 1)"
     echo "hyperfine=$(hyperfine --version)"
