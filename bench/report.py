@@ -81,8 +81,14 @@ def load(out):
                     row["lines"] = [int(v) for v in f.read().split()]
             merged.append({"command": row["label"], "median": row["median"], "stddev": row["stddev"],
                            "min": min(row["times"]), "max": max(row["times"]), "times": row["times"]})
+        # The rounds merged, in hyperfine's export forms.
         with open(os.path.join(out, gid + ".json"), "w") as f:
             json.dump({"title": group["title"], "results": merged}, f, indent=2)
+        with open(os.path.join(out, gid + ".md"), "w") as f:
+            f.write("| Command | Median [s] | Min [s] | Max [s] | Runs |\n|:---|---:|---:|---:|---:|\n")
+            for result in merged:
+                f.write(f"| `{result['command']}` | {result['median']:.3f} | {result['min']:.3f} | "
+                        f"{result['max']:.3f} | {len(result['times'])} |\n")
     return groups, order
 
 
