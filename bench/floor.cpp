@@ -1,5 +1,5 @@
 // The least an erase can do per file, as a yardstick for qn: the names of
-// one folder are read once, then every file is opened, sized, overwritten in
+// one folder are read once and sorted, then every file is opened, sized, overwritten in
 // 32000-byte pieces and flushed (with --secure, when it has bytes), closed,
 // unlinked and, with --verify, looked up once more.
 //
@@ -49,7 +49,8 @@ bool parseArguments(int argc, char** argv, Options& options) {
     return options.folder != nullptr;
 }
 
-// Regular files only, as a file search would give them.
+// Regular files only, as a file search would give them, in byte order as qn
+// takes them, so that both walk the files in the same order.
 std::vector<std::string> readNames(int folderFd, const char* folder) {
     const int listFd = dup(folderFd);
     if (listFd < 0) fail("dup", folder);
@@ -60,6 +61,7 @@ std::vector<std::string> readNames(int folderFd, const char* folder) {
         if (entry->d_type == DT_REG) names.emplace_back(entry->d_name);
     }
     closedir(dir);
+    std::sort(names.begin(), names.end());
     return names;
 }
 
