@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/ChildArguments.h"
+
 namespace qn::test {
 
 inline bool runningAsRoot() { return geteuid() == 0; }
@@ -73,16 +75,7 @@ inline std::string fingerprintWithout(std::string fingerprint, const std::vector
 // its pid; the caller waits for it.
 inline pid_t spawnQn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                      const std::filesystem::path& cwd, int outFd) {
-    std::vector<std::string> argStore{QN_BINARY};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<std::string> envStore{"PATH=/usr/bin:/bin"};
-    for (const auto& [key, value] : env) envStore.push_back(key + "=" + value);
-    std::vector<char*> argv;
-    for (auto& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    ChildArguments child(QN_BINARY, args, env);
 
     const pid_t pid = fork();
     if (pid != 0) return pid;
@@ -97,7 +90,7 @@ inline pid_t spawnQn(const std::vector<std::string>& args, const std::map<std::s
         close(1);
         close(2);
     }
-    execve(argv[0], argv.data(), envp.data());
+    execve(child.argv()[0], child.argv(), child.envp());
     _exit(122);
 }
 

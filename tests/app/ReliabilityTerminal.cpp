@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/ChildArguments.h"
+
 namespace qn::test {
 
 namespace {
@@ -39,8 +41,7 @@ bool readAll(int fd, void* data, std::size_t size) {
 
 // The program's side: its own process group in the foreground of the
 // terminal, then the program. Runs in the child after fork.
-[[noreturn]] void execAsForegroundJob(int slave, const std::vector<char*>& argv, const std::vector<char*>& envp,
-                                      const std::filesystem::path& cwd) {
+[[noreturn]] void execAsForegroundJob(int slave, ChildArguments& child, const std::filesystem::path& cwd) {
     sigset_t ttou, old;
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);
@@ -53,7 +54,7 @@ bool readAll(int fd, void* data, std::size_t size) {
     dup2(slave, 2);
     if (slave > 2) close(slave);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(121);
-    execve(argv[0], argv.data(), envp.data());
+    execve(child.argv()[0], child.argv(), child.envp());
     _exit(122);
 }
 
@@ -72,16 +73,9 @@ TerminalJob::TerminalJob(const std::string& program, const std::vector<std::stri
     ioctl(master_, TIOCSWINSZ, &size);
     tcgetattr(slave_, &initial_);
 
-    std::vector<std::string> argStore{program};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<std::string> envStore{"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm"};
-    for (const auto& [key, value] : env) envStore.push_back(key + "=" + value);
-    std::vector<char*> argv;
-    for (auto& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::map<std::string, std::string> childEnv = env;
+    childEnv.emplace("TERM", "xterm");
+    ChildArguments child(program, args, childEnv);
 
     int pidPipe[2];
     if (pipe2(pidPipe, O_CLOEXEC) != 0) return;
@@ -93,7 +87,7 @@ TerminalJob::TerminalJob(const std::string& program, const std::vector<std::stri
         const int tty = open(slaveName.c_str(), O_RDWR);  // becomes the controlling terminal
         if (tty < 0) _exit(124);
         const pid_t job = fork();
-        if (job == 0) execAsForegroundJob(tty, argv, envp, cwd);
+        if (job == 0) execAsForegroundJob(tty, child, cwd);
         setpgid(job, job);
         (void)!write(pidPipe[1], &job, sizeof job);
         int status = 0;
