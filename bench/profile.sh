@@ -64,7 +64,7 @@ if command -v perf >/dev/null; then
     echo "-- perf record: hottest symbols"
     run_qn perf record -q -g -o "$work/perf.data" 2>/dev/null || true
     perf report -i "$work/perf.data" --stdio --no-children --sort symbol 2>/dev/null |
-        grep -E '^ +[0-9.]+%' | head -25
+        grep -E '^ +[0-9.]+%' | sed 's/[ -]*$//' | head -25
 fi
 
 if ((callgrind)) && command -v valgrind >/dev/null; then

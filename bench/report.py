@@ -125,8 +125,9 @@ def medians_table(groups, order):
             ratio = "-"
             if row["ref"]:
                 qn = group["rows"].get(row["ref"])
-                if qn is not None and row["median"] > 0:
-                    ratio = f"{qn['median'] / row['median']:.2f}"
+                value = None if qn is None else paired_ratio(qn, row)
+                if value is not None:
+                    ratio = f"{value:.2f}"
             rss = "-" if row["rss"] is None else f"{row['rss']:.1f} MiB"
             lines.append(f"| {group['title']} | {row['label']} | {seconds(row['median'])} | "
                          f"{seconds(row['stddev'])} | {micro(row['median'] / group['count'])} | {rss} | {ratio} |")
@@ -139,10 +140,27 @@ def scale(groups, rid):
     return None if large is None or small is None or small == 0 else large / small
 
 
+def row_of(groups, key):
+    gid, rid = key
+    return groups.get(gid, {}).get("rows", {}).get(rid)
+
+
+def paired_ratio(top, bottom):
+    """The median over the rounds of one row's time over the other's in the
+    same round: a slow spell of the machine then cancels out, where a ratio
+    of two medians would keep it."""
+    pairs = [a / b for a, b in zip(top["times"], bottom["times"]) if b > 0]
+    return statistics.median(pairs) if pairs else None
+
+
 def ratio(groups, numerator, denominator):
-    top = median_of(groups, numerator)
-    bottom = median_of(groups, denominator)
-    return None if top is None or bottom is None or bottom == 0 else top / bottom
+    top = row_of(groups, numerator)
+    bottom = row_of(groups, denominator)
+    if top is None or bottom is None:
+        return None
+    if numerator[0] == denominator[0]:
+        return paired_ratio(top, bottom)
+    return None if bottom["median"] == 0 else top["median"] / bottom["median"]
 
 
 def targets_table(groups):
@@ -206,8 +224,9 @@ def main():
         text += ["Smoke run on tiny data sets: the figures show only that the suite works.", ""]
     text += ["Made by `bench/run.sh`. Medians over interleaved rounds of hyperfine runs, each run on a "
              "fresh copy of the data set; "
-             "peak RSS from one more run under `/usr/bin/time -v`; qn / peer is the qn row's median "
-             "over this row's, from the same run.", ""]
+             "peak RSS from one more run under `/usr/bin/time -v`. A ratio of two rows of one data set "
+             "(qn / peer, and the targets) is the median over the rounds of the two times from the same "
+             "round; the scale targets divide the medians of two data sets.", ""]
     text += ["## Machine", ""]
     text += [f"- {key}: {value}" for key, value in facts if key not in ("smoke", "skipped")]
     text += [f"- left out: {value}" for key, value in facts if key == "skipped"]
