@@ -1,0 +1,316 @@
+// The searches and the file operations of LinuxFileSystem.
+
+#include "platform/LinuxFileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <limits>
+#include <utility>
+
+#include "platform/DirectoryScan.h"
+#include "platform/DosErrors.h"
+#include "platform/DosPattern.h"
+#include "platform/LinuxFileSystemSteps.h"
+
+namespace qn {
+
+using namespace linuxfs;
+
+// ---- searches -----------------------------------------------------------------
+
+std::string LinuxFileSystem::findFirst(std::string_view spec) {
+    return guarded("findFirst", spec, std::string(), [&] {
+        search_ = Search{};
+        const DosPath parsed = parseDosPath(spec);
+        const int drive = driveOfPath(parsed);
+        requireHostNames(parsed);
+        const std::string pattern = parsed.pieces.back().empty() ? "*.*" : parsed.pieces.back();
+        ResolvedDirectory directory;
+        try {
+            directory = resolveDirectory(drive, directoryNames(parsed, drive, true));
+        } catch (const OperationFailed& failed) {
+            if (failed.error != DosError::PathNotFound) throw;
+            search_.active = true;  // a missing folder holds no names
+            return std::string();
+        }
+
+        // Ordinary files only: no dot-files, links or other entries, and no
+        // name that a DOS path could not spell ("\\" splits it, "*" and "?"
+        // make it a pattern).
+        std::vector<std::string> names;
+        const int directoryFd = directory.handle->fd.get();
+        const int scanError = scanDirectory(directoryFd, [&](std::string_view name, mode_t type) {
+            if (type == S_IFREG && name.front() != '.' && name.find_first_of("\\*?") == std::string_view::npos &&
+                matchesDosPattern(pattern, name)) {
+                names.emplace_back(name);
+            }
+            return true;
+        });
+        if (scanError != 0) failHost(scanError, ErrnoSite::Path);
+        std::sort(names.begin(), names.end());
+
+        // Without wildcards a name names one file: the exact one, else the first.
+        if (!hasWildcards(pattern) && names.size() > 1) {
+            const bool exact = std::binary_search(names.begin(), names.end(), pattern);
+            names = {exact ? pattern : names.front()};
+        }
+        names.shrink_to_fit();
+        search_ = Search{true, directory.key, std::move(names), 0};
+        return findNext();
+    });
+}
+
+std::string LinuxFileSystem::findNext() {
+    return guarded("findNext", "", std::string(), [&] {
+        if (!search_.active) fail(DosError::IllegalFunctionCall, "no search was started");
+        if (search_.next >= search_.names.size()) return std::string();
+        return search_.names[search_.next++];
+    });
+}
+
+bool LinuxFileSystem::fileExists(std::string_view pathOrPattern) {
+    return guarded("fileExists", pathOrPattern, false, [&] {
+        try {
+            const FileLocation location = locateFile(pathOrPattern);
+            const int directoryFd = location.directory.handle->fd.get();
+            const bool stored = !location.name.empty() && isStoredName(location.directory.key, location.name);
+            if (!stored && (location.name.empty() || hasWildcards(location.name))) {
+                // Every entry but a folder counts: dot-files, links, FIFOs and devices too.
+                bool found = false;
+                const int scanError = scanDirectory(directoryFd, [&](std::string_view name, mode_t type) {
+                    found = type != 0 && type != S_IFDIR && matchesDosPattern(location.name, name);
+                    return !found;
+                });
+                if (scanError != 0) failHost(scanError, ErrnoSite::Path);
+                return found;
+            }
+            const ChosenName chosen = chooseFileName(location.directory, location.name);
+            if (chosen.knownMode) return true;
+            struct stat status {};
+            if (fstatat(directoryFd, chosen.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == EIO) failHost(errno, ErrnoSite::File);
+                return false;
+            }
+            return !S_ISDIR(status.st_mode);
+        } catch (const OperationFailed& failed) {
+            // Only a failing device is an error here; anything missing is just not there.
+            if (failed.error == DosError::DeviceIoError || failed.error == DosError::DiskNotReady) throw;
+            return false;
+        }
+    });
+}
+
+// ---- files ----------------------------------------------------------------------
+
+void LinuxFileSystem::requireFreeNumber(int number) const {
+    if (number < 1 || number > MaxFileNumber) fail(DosError::BadFileNumber, "file number out of range");
+    if (files_[static_cast<std::size_t>(number)]) fail(DosError::FileAlreadyOpen, "file number in use");
+}
+
+LinuxFileSystem::OpenFile& LinuxFileSystem::requireOpen(int number) {
+    if (number < 1 || number > MaxFileNumber || !files_[static_cast<std::size_t>(number)]) {
+        fail(DosError::BadFileNumber, "file number " + std::to_string(number) + " is not open");
+    }
+    return *files_[static_cast<std::size_t>(number)];
+}
+
+std::string LinuxFileSystem::pathOfNumber(int number) const {
+    if (number < 1 || number > MaxFileNumber || !files_[static_cast<std::size_t>(number)]) return {};
+    return files_[static_cast<std::size_t>(number)]->path;
+}
+
+bool LinuxFileSystem::isOpenFile(dev_t device, ino_t inode) const {
+    return std::any_of(files_.begin(), files_.end(), [&](const std::optional<OpenFile>& file) {
+        return file && file->device == device && file->inode == inode;
+    });
+}
+
+void LinuxFileSystem::openBinary(std::string_view path, int number) {
+    guardedVoid("openBinary", path, [&] {
+        requireFreeNumber(number);
+        const FileLocation location = locateFile(path);
+        const std::string name = chooseFileName(location.directory, location.name).name;
+        const int directoryFd = location.directory.handle->fd.get();
+
+        bool openedReadOnly = false;
+        int fd = openat(directoryFd, name.c_str(), O_RDWR | O_CREAT | SafeOpenFlags, NewFileMode);
+        if (fd < 0 && errno == EACCES) {
+            const int refused = errno;
+            fd = openat(directoryFd, name.c_str(), O_RDONLY | SafeOpenFlags);
+            if (fd < 0) failHost(refused, ErrnoSite::Path);
+            openedReadOnly = true;
+        }
+        // With O_CREAT a missing entry can only be a missing folder.
+        if (fd < 0) failHost(errno, ErrnoSite::Path);
+        FileDescriptor file(fd);
+        struct stat status {};
+        if (fstat(fd, &status) != 0) failHost(errno, ErrnoSite::File);
+        // What was opened decides, not what the search saw: a link or FIFO
+        // swapped in since is never written through.
+        if (!S_ISREG(status.st_mode)) fail(DosError::PathFileAccessError, notAFileReason(status.st_mode));
+        const bool readOnly = isReadOnly(status.st_mode);
+        if (openedReadOnly && !readOnly) failHost(EACCES, ErrnoSite::File);
+        if (readOnly && !openedReadOnly) {
+            // Root may write anything; a read-only file still opens for reading only.
+            const int again = openat(directoryFd, name.c_str(), O_RDONLY | SafeOpenFlags);
+            if (again < 0) failHost(errno, ErrnoSite::File);
+            file = FileDescriptor(again);
+            struct stat reopened {};
+            if (fstat(again, &reopened) != 0) failHost(errno, ErrnoSite::File);
+            if (reopened.st_dev != status.st_dev || reopened.st_ino != status.st_ino || !S_ISREG(reopened.st_mode)) {
+                fail(DosError::PathFileAccessError, "the file was replaced while it was opened");
+            }
+        }
+        lastClosed_.reset();
+        files_[static_cast<std::size_t>(number)] =
+            OpenFile{std::move(file),   readOnly,    static_cast<std::int64_t>(status.st_size),
+                     status.st_dev,     status.st_ino, std::string(path),
+                     location.directory.key, name,  status.st_mode};
+    });
+}
+
+std::int64_t LinuxFileSystem::fileLength(int number) {
+    return guarded("fileLength", pathOfNumber(number), std::int64_t{0}, [&] {
+        // Kept from the open and our own writes: no system call per question.
+        return requireOpen(number).size;
+    });
+}
+
+void LinuxFileSystem::writeAt(int number, std::int64_t position, std::string_view bytes) {
+    guardedVoid("writeAt", pathOfNumber(number), [&] {
+        OpenFile& file = requireOpen(number);
+        if (bytes.empty()) return;
+        if (file.readOnly) fail(DosError::PathFileAccessError, "the file is read-only");
+        const auto length = static_cast<std::int64_t>(bytes.size());
+        if (position < 1 || position - 1 > std::numeric_limits<std::int64_t>::max() - length) {
+            fail(DosError::IllegalFunctionCall, "position outside the file");
+        }
+        const std::int64_t offset = position - 1;
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t written = pwrite(file.fd.get(), bytes.data() + done, bytes.size() - done,
+                                           static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                failHost(errno, ErrnoSite::File);
+            }
+            if (written == 0) fail(DosError::DiskFull, "no byte could be written");
+            done += static_cast<std::size_t>(written);
+        }
+        file.size = std::max(file.size, offset + length);
+    });
+}
+
+void LinuxFileSystem::flushToDevice(int number) {
+    guardedVoid("flushToDevice", pathOfNumber(number), [&] {
+        OpenFile& file = requireOpen(number);
+        if (fdatasync(file.fd.get()) != 0) failHost(errno, ErrnoSite::File);
+    });
+}
+
+void LinuxFileSystem::closeFile(int number) {
+    guardedVoid("closeFile", pathOfNumber(number), [&] {
+        if (number < 1 || number > MaxFileNumber) return;
+        std::optional<OpenFile>& slot = files_[static_cast<std::size_t>(number)];
+        if (!slot) return;
+        const int hostErrno = slot->fd.close();
+        lastClosed_ = ClosedFile{std::move(slot->directoryKey), std::move(slot->name), slot->mode, slot->device,
+                                 slot->inode};
+        slot.reset();
+        if (hostErrno != 0) failHost(hostErrno, ErrnoSite::File);
+    });
+}
+
+void LinuxFileSystem::deleteFile(std::string_view path) {
+    guardedVoid("deleteFile", path, [&] {
+        const FileLocation location = locateFile(path);
+        const std::string name = chooseFileName(location.directory, location.name).name;
+        const int directoryFd = location.directory.handle->fd.get();
+        struct stat status {};
+        std::optional<ClosedFile> closed = std::exchange(lastClosed_, std::nullopt);
+        if (closed && closed->directoryKey == location.directory.key && closed->name == name) {
+            status.st_mode = closed->mode;
+            status.st_dev = closed->device;
+            status.st_ino = closed->inode;
+        } else if (fstatat(directoryFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int hostErrno = errno;
+            std::optional<FailedCreate> create = std::exchange(failedCreate_, std::nullopt);
+            if (hostErrno == ENOENT && create && create->directoryKey == location.directory.key && create->name == name) {
+                // The probe deletes what its trapped create could not make:
+                // the create's cause is what the user needs to see.
+                throw OperationFailed{create->error, std::move(create->reason), "createForOutput", std::string(path)};
+            }
+            // As unlink itself does, a read-only file system refuses before the name is looked at.
+            failHost(hostErrno == ENOENT && isReadOnlyFileSystem(directoryFd) ? EROFS : hostErrno, ErrnoSite::File);
+        }
+        // Only ordinary files are deleted: never a folder, link, FIFO, device
+        // or hidden file.
+        if (!S_ISREG(status.st_mode)) fail(DosError::FileNotFound, notAFileReason(status.st_mode));
+        if (name.front() == '.') fail(DosError::FileNotFound, "a hidden file");
+        if (isReadOnly(status.st_mode)) fail(DosError::PathFileAccessError, "the file is read-only");
+        if (isOpenFile(status.st_dev, status.st_ino)) fail(DosError::FileAlreadyOpen, "the file is open");
+        if (unlinkat(directoryFd, name.c_str(), 0) != 0) failHost(errno, ErrnoSite::File);
+        // The name keeps meaning the deleted file: a twin in another case is
+        // not taken for it afterwards.
+        if (!isStoredName(location.directory.key, location.name)) {
+            fileBindings_.insert_or_assign(location.directory.key + '\\' + location.name, name);
+        }
+    });
+}
+
+void LinuxFileSystem::createForOutput(std::string_view path, int number) {
+    guardedVoid("createForOutput", path, [&] {
+        failedCreate_.reset();
+        requireFreeNumber(number);
+        const FileLocation location = locateFile(path);
+        if (location.name.empty() || location.name == "." || location.name == ".." || hasWildcards(location.name)) {
+            fail(DosError::BadFileName, "not a file name");
+        }
+        try {
+            createFile(location, path, number);
+        } catch (const OperationFailed& failed) {
+            failedCreate_ = FailedCreate{location.directory.key, location.name, failed.error, failed.reason};
+            throw;
+        }
+    });
+}
+
+void LinuxFileSystem::createFile(const FileLocation& location, std::string_view path, int number) {
+    // The name exactly as given: a file that differs in case is another file.
+    const std::string& name = location.name;
+    const int directoryFd = location.directory.handle->fd.get();
+    int fd = openat(directoryFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | SafeOpenFlags, NewFileMode);
+    const bool created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = openat(directoryFd, name.c_str(), O_WRONLY | SafeOpenFlags);
+    if (fd < 0) failHost(errno, ErrnoSite::Path);
+    FileDescriptor file(fd);
+    struct stat status {};
+    if (fstat(fd, &status) != 0) failHost(errno, ErrnoSite::File);
+    if (!created) {
+        // Checked before cutting: a read-only file or a non-file is never cut.
+        if (!S_ISREG(status.st_mode)) fail(DosError::PathFileAccessError, notAFileReason(status.st_mode));
+        if (isReadOnly(status.st_mode)) fail(DosError::PathFileAccessError, "the file is read-only");
+        if (status.st_size != 0 && ftruncate(fd, 0) != 0) failHost(errno, ErrnoSite::File);
+    }
+    lastClosed_.reset();
+    failedCreate_.reset();
+    files_[static_cast<std::size_t>(number)] = OpenFile{
+        std::move(file), false, 0, status.st_dev, status.st_ino, std::string(path), location.directory.key, name,
+        status.st_mode};
+}
+
+int LinuxFileSystem::freeFileNumber() {
+    return guarded("freeFileNumber", "", 0, [&] {
+        for (int number = 1; number <= MaxFileNumber; ++number) {
+            if (!files_[static_cast<std::size_t>(number)]) return number;
+        }
+        fail(DosError::TooManyFiles, "every file number is in use");
+    });
+}
+
+}  // namespace qn
