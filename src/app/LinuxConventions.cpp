@@ -12,7 +12,7 @@ namespace {
 
 std::string helpText() { return helpPagesText("\n"); }
 
-std::string versionText() { return "Quarn  v" + std::string(VersionText) + "\n"; }
+std::string versionText() { return bannerTitle() + "\n"; }
 
 struct Convention {
     std::string_view word;

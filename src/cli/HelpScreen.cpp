@@ -86,10 +86,12 @@ void pageBreak(Console& console) {
 
 }  // namespace
 
+std::string bannerTitle() { return "Quarn  v" + std::string(VersionText); }
+
 void showBanner(Console& console) {
     console.clearScreen();
     console.printLine();
-    console.printLine("Quarn  v" + std::string(VersionText));
+    console.printLine(bannerTitle());
     console.printLine();
 }
 

@@ -12,6 +12,9 @@ class Console;
 
 inline constexpr std::string_view VersionText = "4.40";
 
+// The banner's name and version line, "Quarn  v4.40".
+std::string bannerTitle();
+
 void showBanner(Console& console);
 void showHeader(const RunState& state, Console& console);
 void showHelp(Console& console);

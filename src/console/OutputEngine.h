@@ -27,7 +27,6 @@ public:
 
     OutputMode mode() const { return mode_; }
     int width() const { return width_; }
-    int column() const { return column_; }
 
     void item(std::string_view text);
     void lineEnd();

@@ -70,7 +70,6 @@ bool directoryExists(Run& r, const std::string& directoryPart) {
     const std::string scratch = directoryPart + std::string(ScratchFileName);
 
     // A user's own file of the scratch name proves the folder and is left alone.
-    fs.setErrorTrapping(true);
     if (fs.fileExists(scratch)) {
         fs.setErrorTrapping(false);
         return true;

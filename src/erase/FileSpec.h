@@ -9,8 +9,6 @@ namespace qn {
 struct Run;
 class FileSystem;
 
-inline constexpr std::string_view ScratchFileName = "!ERASE!.ME!";
-
 struct FileSpecParts {
     std::string spec;           // as stored in the word list
     std::string directoryPart;  // always ends in "\"

@@ -15,6 +15,10 @@
 
 namespace qn {
 
+// The probes' scratch file. The layer always takes it by this exact name, so
+// a user's file that differs from it only in case is never cut for it.
+inline constexpr std::string_view ScratchFileName = "!ERASE!.ME!";
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;

@@ -152,6 +152,13 @@ int LinuxFileSystem::driveOfPath(const DosPath& path) const {
     return driveOfArgument(std::string_view(&*path.drive, 1));
 }
 
+LinuxFileSystem::PathOnDrive LinuxFileSystem::parsePath(std::string_view path) const {
+    PathOnDrive target{parseDosPath(path)};
+    target.drive = driveOfPath(target.path);
+    requireHostNames(target.path);
+    return target;
+}
+
 std::vector<std::string> LinuxFileSystem::directoryNames(const DosPath& path, int drive, bool lastIsName) const {
     std::vector<std::string> base;
     if (!path.rooted) base = drives_[static_cast<std::size_t>(drive)].current;
@@ -224,11 +231,9 @@ LinuxFileSystem::ResolvedDirectory LinuxFileSystem::resolveDirectory(int drive, 
 }
 
 LinuxFileSystem::FileLocation LinuxFileSystem::locateFile(std::string_view path) {
-    const DosPath parsed = parseDosPath(path);
-    const int drive = driveOfPath(parsed);
-    requireHostNames(parsed);
-    const std::vector<std::string> names = directoryNames(parsed, drive, true);
-    return {resolveDirectory(drive, names), parsed.pieces.back()};
+    const PathOnDrive target = parsePath(path);
+    const std::vector<std::string> names = directoryNames(target.path, target.drive, true);
+    return {resolveDirectory(target.drive, names), target.path.pieces.back()};
 }
 
 bool LinuxFileSystem::isStoredName(const std::string& directoryKey, const std::string& name) const {
@@ -285,22 +290,19 @@ void LinuxFileSystem::changeDrive(std::string_view drive) {
 
 void LinuxFileSystem::changeDirectory(std::string_view path) {
     guardedVoid("changeDirectory", path, [&] {
-        const DosPath parsed = parseDosPath(path);
-        const int drive = driveOfPath(parsed);
-        requireHostNames(parsed);
-        const ResolvedDirectory directory = resolveDirectory(drive, directoryNames(parsed, drive, false));
-        drives_[static_cast<std::size_t>(drive)].current = keyNames(directory.key);
+        const PathOnDrive target = parsePath(path);
+        const ResolvedDirectory directory =
+            resolveDirectory(target.drive, directoryNames(target.path, target.drive, false));
+        drives_[static_cast<std::size_t>(target.drive)].current = keyNames(directory.key);
     });
 }
 
 void LinuxFileSystem::deleteDirectory(std::string_view path) {
     guardedVoid("deleteDirectory", path, [&] {
-        const DosPath parsed = parseDosPath(path);
-        const int drive = driveOfPath(parsed);
-        requireHostNames(parsed);
-        const std::vector<std::string> names = directoryNames(parsed, drive, false);
+        const PathOnDrive target = parsePath(path);
+        const std::vector<std::string> names = directoryNames(target.path, target.drive, false);
         if (names.empty()) fail(DosError::PathFileAccessError, "the root of a drive is never removed");
-        const ResolvedDirectory directory = resolveDirectory(drive, names);
+        const ResolvedDirectory directory = resolveDirectory(target.drive, names);
         const std::size_t slash = directory.key.rfind('\\');
         const std::string name = directory.key.substr(slash + 1);
         const int parentFd = openStoredDirectory(directory.key.substr(0, slash)).fd.get();

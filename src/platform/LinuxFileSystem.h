@@ -115,6 +115,12 @@ private:
 
     int driveOfArgument(std::string_view drive) const;
     int driveOfPath(const DosPath& path) const;
+    // A DOS path parsed, its drive checked and its names fit for the host.
+    struct PathOnDrive {
+        DosPath path;
+        int drive = 0;
+    };
+    PathOnDrive parsePath(std::string_view path) const;
     std::vector<std::string> directoryNames(const DosPath& path, int drive, bool lastIsName) const;
 
     ResolvedDirectory resolveDirectory(int drive, const std::vector<std::string>& names);

@@ -26,13 +26,12 @@ using namespace linuxfs;
 std::string LinuxFileSystem::findFirst(std::string_view spec) {
     return guarded("findFirst", spec, std::string(), [&] {
         search_ = Search{};
-        const DosPath parsed = parseDosPath(spec);
-        const int drive = driveOfPath(parsed);
-        requireHostNames(parsed);
-        const std::string pattern = parsed.pieces.back().empty() ? "*.*" : parsed.pieces.back();
+        const PathOnDrive target = parsePath(spec);
+        const std::string& last = target.path.pieces.back();
+        const std::string pattern = last.empty() ? "*.*" : last;
         ResolvedDirectory directory;
         try {
-            directory = resolveDirectory(drive, directoryNames(parsed, drive, true));
+            directory = resolveDirectory(target.drive, directoryNames(target.path, target.drive, true));
         } catch (const OperationFailed& failed) {
             if (failed.error != DosError::PathNotFound) throw;
             search_.active = true;  // a missing folder holds no names

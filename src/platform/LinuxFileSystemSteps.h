@@ -34,9 +34,6 @@ struct OperationFailed {
     fail(dosErrorForErrno(hostErrno, site), hostErrorText(hostErrno));
 }
 
-// The probe's scratch file is always meant by its exact name: a user's file
-// that differs from it only in case must never be cut or deleted for it.
-constexpr std::string_view ScratchFileName = "!ERASE!.ME!";
 
 // Never follow a last link, never wait on a FIFO or device, never take a
 // terminal as controlling terminal, never leak into a child.
