@@ -68,13 +68,14 @@ bool model(std::string_view pattern, std::string_view name) {
 void checkPatterns(std::string_view pattern, std::string_view name, std::size_t widenAt) {
     const bool matches = qn::matchesDosPattern(pattern, name);
     check(matches == model(pattern, name), "model of the 8.3 rules", pattern, name);
-    check(qn::matchesDosPattern(upperText(pattern), lowerText(name)) == matches, "letters match either case",
-          pattern, name);
+    check(qn::matchesDosPattern(upperText(pattern), lowerText(name)) == matches, "letters match either case", pattern,
+          name);
     check(qn::matchesDosPattern("*.*", name) && qn::matchesDosPattern("", name), "*.* matches every name", pattern,
           name);
     if (!qn::hasWildcards(name)) check(qn::matchesDosPattern(name, name), "a plain name matches itself", pattern, name);
     const std::size_t dot = name.rfind('.');
-    if (!pattern.empty() && pattern.find('.') == std::string_view::npos && dot != std::string_view::npos && dot + 1 < name.size()) {
+    if (!pattern.empty() && pattern.find('.') == std::string_view::npos && dot != std::string_view::npos &&
+        dot + 1 < name.size()) {
         check(!matches, "no dot in the pattern: no extension in the name", pattern, name);
     }
 

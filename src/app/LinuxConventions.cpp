@@ -44,8 +44,7 @@ std::optional<int> answerConvention(int argc, char** argv, std::FILE* out) {
     if (written) return 0;
     // A full disk or closed pipe must not pass for a text that was delivered.
     const int error = errno;
-    std::fprintf(stderr, "qn: write error%s%s\n", error != 0 ? ": " : "",
-                 error != 0 ? std::strerror(error) : "");
+    std::fprintf(stderr, "qn: write error%s%s\n", error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "");
     return 1;
 }
 

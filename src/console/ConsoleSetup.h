@@ -79,9 +79,9 @@ struct ConsoleParts {
 
     OutputMode mode = OutputMode::Stream;
     int width = 80;
-    std::unique_ptr<ByteSink> output;    // standard output; required
-    std::unique_ptr<ByteSink> display;   // stream mode: where clearScreen clears; may be null
-    std::unique_ptr<KeySource> keys;     // null: no keyboard
+    std::unique_ptr<ByteSink> output;   // standard output; required
+    std::unique_ptr<ByteSink> display;  // stream mode: where clearScreen clears; may be null
+    std::unique_ptr<KeySource> keys;    // null: no keyboard
     bool standardStreamsAreTerminal = false;
     // Output is handed to the sink once this many bytes are buffered (0: at
     // once), before every wait and on flush(); with flushAtLineEnd also after
@@ -95,7 +95,6 @@ std::unique_ptr<Console> makeConsole(ConsoleParts parts);
 
 // In-process console writing straight into `output` (no buffering; the
 // string must outlive the console), keys from `keys`.
-std::unique_ptr<Console> makeStringConsole(OutputMode mode, std::string& output, std::string keys = {},
-                                           int width = 80);
+std::unique_ptr<Console> makeStringConsole(OutputMode mode, std::string& output, std::string keys = {}, int width = 80);
 
 }  // namespace qn

@@ -20,8 +20,18 @@ struct FinalKey {
 
 // ESC [ x and ESC O x.
 constexpr std::array<FinalKey, 12> finalKeys = {{
-    {'A', 72}, {'B', 80}, {'C', 77}, {'D', 75}, {'H', 71}, {'F', 79},
-    {'E', 76}, {'P', 59}, {'Q', 60}, {'R', 61}, {'S', 62}, {'Z', 15},
+    {'A', 72},
+    {'B', 80},
+    {'C', 77},
+    {'D', 75},
+    {'H', 71},
+    {'F', 79},
+    {'E', 76},
+    {'P', 59},
+    {'Q', 60},
+    {'R', 61},
+    {'S', 62},
+    {'Z', 15},
 }};
 
 struct NumberedKey {
@@ -31,9 +41,8 @@ struct NumberedKey {
 
 // ESC [ n ~
 constexpr std::array<NumberedKey, 20> numberedKeys = {{
-    {1, 71},  {2, 82},  {3, 83},  {4, 79},  {5, 73},  {6, 81},  {7, 71},
-    {8, 79},  {11, 59}, {12, 60}, {13, 61}, {14, 62}, {15, 63}, {17, 64},
-    {18, 65}, {19, 66}, {20, 67}, {21, 68}, {23, 133}, {24, 134},
+    {1, 71},  {2, 82},  {3, 83},  {4, 79},  {5, 73},  {6, 81},  {7, 71},  {8, 79},  {11, 59},  {12, 60},
+    {13, 61}, {14, 62}, {15, 63}, {17, 64}, {18, 65}, {19, 66}, {20, 67}, {21, 68}, {23, 133}, {24, 134},
 }};
 
 // Alt with a key: the PC scan codes follow the rows of the keyboard.
@@ -43,7 +52,10 @@ struct AltRow {
 };
 
 constexpr std::array<AltRow, 4> altRows = {{
-    {"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}, {"1234567890-=", 120},
+    {"qwertyuiop", 16},
+    {"asdfghjkl", 30},
+    {"zxcvbnm", 44},
+    {"1234567890-=", 120},
 }};
 
 int finalKeyCode(char final) {

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
@@ -81,7 +81,8 @@ void setDispositions() {
         bool isDefault = saved.dispositions[i].sa_handler == SIG_DFL;
         struct sigaction action {};
         sigemptyset(&action.sa_mask);
-        if (rule.disposition == Disposition::Ignore || (rule.disposition == Disposition::IgnoreIfDefault && isDefault)) {
+        if (rule.disposition == Disposition::Ignore ||
+            (rule.disposition == Disposition::IgnoreIfDefault && isDefault)) {
             action.sa_handler = SIG_IGN;
         } else if (rule.disposition == Disposition::RestoreTerminalIfDefault && isDefault) {
             // No SA_RESTART: a blocking call returns so the run can end.
@@ -96,7 +97,8 @@ void setDispositions() {
 }
 
 void restoreDispositions() {
-    for (std::size_t i = 0; i < signalRules.size(); ++i) sigaction(signalRules[i].signal, &saved.dispositions[i], nullptr);
+    for (std::size_t i = 0; i < signalRules.size(); ++i)
+        sigaction(signalRules[i].signal, &saved.dispositions[i], nullptr);
 }
 
 bool inForeground(int fd) { return tcgetpgrp(fd) == getpgrp(); }

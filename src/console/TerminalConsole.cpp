@@ -18,7 +18,12 @@ struct Answer {
 };
 
 constexpr std::array<Answer, 6> answers = {{
-    {'Y', "Y"}, {'y', "Y"}, {'N', "N"}, {'n', "N"}, {'Q', "Q"}, {'q', "Q"},
+    {'Y', "Y"},
+    {'y', "Y"},
+    {'N', "N"},
+    {'n', "N"},
+    {'Q', "Q"},
+    {'q', "Q"},
 }};
 
 void pause(long milliseconds) {

@@ -52,8 +52,8 @@ void removeDirectory(Run& r, const std::string& directoryPart) {
     fs.closeFile(created.fileNumber);
     fs.deleteFile(directoryPart + std::string(ScratchFileName));
 
-    console.writeResultLine(directoryPart, created.error == DosError::PathNotFound ? "directory removed."
-                                                                                   : "directory not removed.");
+    console.writeResultLine(directoryPart,
+                            created.error == DosError::PathNotFound ? "directory removed." : "directory not removed.");
 }
 
 }  // namespace qn

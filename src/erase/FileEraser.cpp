@@ -17,8 +17,8 @@ constexpr int EraseFileNumber = 1;
 // deleted with its new contents still in memory keeps its old ones on disk.
 void overwrite(FileSystem& fs, Console& console, std::int64_t fileSize) {
     if (fileSize <= 0) return;
-    const auto chunkLength = static_cast<std::size_t>(
-        std::min<std::int64_t>(fileSize, static_cast<std::int64_t>(OverwriteChunkLength)));
+    const auto chunkLength =
+        static_cast<std::size_t>(std::min<std::int64_t>(fileSize, static_cast<std::int64_t>(OverwriteChunkLength)));
     const std::string chunk(chunkLength, OverwriteByte);
     const std::string_view chunkView(chunk);
     for (std::int64_t position = 1; position <= fileSize; position += static_cast<std::int64_t>(chunkLength)) {

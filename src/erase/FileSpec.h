@@ -13,7 +13,7 @@ struct FileSpecParts {
     std::string spec;           // as stored in the word list
     std::string directoryPart;  // always ends in "\"
     bool wildcard = false;
-    int lastBackslash = 0;      // 1-based, 0 if none
+    int lastBackslash = 0;  // 1-based, 0 if none
     int lastColon = 0;
     int matches = 0;
     std::string currentName;

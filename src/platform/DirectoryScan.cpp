@@ -18,14 +18,22 @@ struct DirectoryCloser {
 
 mode_t typeFromDirent(unsigned char type) {
     switch (type) {
-        case DT_REG: return S_IFREG;
-        case DT_DIR: return S_IFDIR;
-        case DT_LNK: return S_IFLNK;
-        case DT_FIFO: return S_IFIFO;
-        case DT_SOCK: return S_IFSOCK;
-        case DT_CHR: return S_IFCHR;
-        case DT_BLK: return S_IFBLK;
-        default: return 0;
+    case DT_REG:
+        return S_IFREG;
+    case DT_DIR:
+        return S_IFDIR;
+    case DT_LNK:
+        return S_IFLNK;
+    case DT_FIFO:
+        return S_IFIFO;
+    case DT_SOCK:
+        return S_IFSOCK;
+    case DT_CHR:
+        return S_IFCHR;
+    case DT_BLK:
+        return S_IFBLK;
+    default:
+        return 0;
     }
 }
 

@@ -41,7 +41,9 @@ std::vector<std::string> walkPieces(std::vector<std::string> base, const std::ve
     return base;
 }
 
-bool isHostName(std::string_view name) { return name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos; }
+bool isHostName(std::string_view name) {
+    return name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
 
 std::string directoryKey(int drive, const std::vector<std::string>& names) {
     std::string key{driveLetter(drive), ':'};

@@ -242,7 +242,8 @@ bool LinuxFileSystem::isStoredName(const std::string& directoryKey, const std::s
            std::binary_search(search_.names.begin(), search_.names.end(), name);
 }
 
-LinuxFileSystem::ChosenName LinuxFileSystem::chooseFileName(const ResolvedDirectory& directory, const std::string& name) {
+LinuxFileSystem::ChosenName LinuxFileSystem::chooseFileName(const ResolvedDirectory& directory,
+                                                            const std::string& name) {
     if (name.empty() || name == "." || name == "..") fail(DosError::BadFileName, "not a file name");
     // Names that came from the file system are used exactly as stored, even
     // one holding "*" or "?".
@@ -320,7 +321,8 @@ void LinuxFileSystem::deleteDirectory(std::string_view path) {
                 // A current directory that cannot be reached is not this one.
             }
             if (current != nullptr && current->device == status.st_dev && current->inode == status.st_ino) {
-                fail(DosError::PathNotFound, std::string("it is the current directory of drive ") + driveLetter(other) + ":");
+                fail(DosError::PathNotFound,
+                     std::string("it is the current directory of drive ") + driveLetter(other) + ":");
             }
         }
         lastClosed_.reset();

@@ -61,7 +61,7 @@ private:
 
     struct Drive {
         bool mapped = false;
-        std::string hostRoot;             // canonical host path
+        std::string hostRoot;              // canonical host path
         std::vector<std::string> current;  // names below the root, as stored
     };
     struct Directory {
@@ -78,7 +78,7 @@ private:
         std::string name;  // the last piece as given
     };
     struct ChosenName {
-        std::string name;                // as stored, or as given when nothing matched
+        std::string name;                 // as stored, or as given when nothing matched
         std::optional<mode_t> knownMode;  // when the choice already looked at the entry
     };
     struct OpenFile {
@@ -142,7 +142,7 @@ private:
     Environment environment_;
     std::array<Drive, DriveCount> drives_;
     int currentDrive_ = 2;
-    std::map<std::string, Directory, std::less<>> directories_;        // stored key -> open directory
+    std::map<std::string, Directory, std::less<>> directories_;          // stored key -> open directory
     std::map<std::string, std::string, std::less<>> directoryBindings_;  // key as given -> stored key
     std::map<std::string, std::string, std::less<>> fileBindings_;       // stored key "\" name as given -> name
     std::array<std::optional<OpenFile>, MaxFileNumber + 1> files_;

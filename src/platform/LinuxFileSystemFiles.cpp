@@ -167,9 +167,9 @@ void LinuxFileSystem::openBinary(std::string_view path, int number) {
         }
         lastClosed_.reset();
         files_[static_cast<std::size_t>(number)] =
-            OpenFile{std::move(file),   readOnly,    static_cast<std::int64_t>(status.st_size),
-                     status.st_dev,     status.st_ino, std::string(path),
-                     location.directory.key, name,  status.st_mode};
+            OpenFile{std::move(file),        readOnly,      static_cast<std::int64_t>(status.st_size),
+                     status.st_dev,          status.st_ino, std::string(path),
+                     location.directory.key, name,          status.st_mode};
     });
 }
 
@@ -218,8 +218,8 @@ void LinuxFileSystem::closeFile(int number) {
         std::optional<OpenFile>& slot = files_[static_cast<std::size_t>(number)];
         if (!slot) return;
         const int hostErrno = slot->fd.close();
-        lastClosed_ = ClosedFile{std::move(slot->directoryKey), std::move(slot->name), slot->mode, slot->device,
-                                 slot->inode};
+        lastClosed_ =
+            ClosedFile{std::move(slot->directoryKey), std::move(slot->name), slot->mode, slot->device, slot->inode};
         slot.reset();
         if (hostErrno != 0) failHost(hostErrno, ErrnoSite::File);
     });
@@ -239,7 +239,8 @@ void LinuxFileSystem::deleteFile(std::string_view path) {
         } else if (fstatat(directoryFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             const int hostErrno = errno;
             std::optional<FailedCreate> create = std::exchange(failedCreate_, std::nullopt);
-            if (hostErrno == ENOENT && create && create->directoryKey == location.directory.key && create->name == name) {
+            if (hostErrno == ENOENT && create && create->directoryKey == location.directory.key &&
+                create->name == name) {
                 // The probe deletes what its trapped create could not make:
                 // the create's cause is what the user needs to see.
                 throw OperationFailed{create->error, std::move(create->reason), "createForOutput", std::string(path)};
@@ -298,9 +299,9 @@ void LinuxFileSystem::createFile(const FileLocation& location, std::string_view 
     }
     lastClosed_.reset();
     failedCreate_.reset();
-    files_[static_cast<std::size_t>(number)] = OpenFile{
-        std::move(file), false, 0, status.st_dev, status.st_ino, std::string(path), location.directory.key, name,
-        status.st_mode};
+    files_[static_cast<std::size_t>(number)] = OpenFile{std::move(file),        false,         0,
+                                                        status.st_dev,          status.st_ino, std::string(path),
+                                                        location.directory.key, name,          status.st_mode};
 }
 
 int LinuxFileSystem::freeFileNumber() {

@@ -34,7 +34,6 @@ struct OperationFailed {
     fail(dosErrorForErrno(hostErrno, site), hostErrorText(hostErrno));
 }
 
-
 // Never follow a last link, never wait on a FIFO or device, never take a
 // terminal as controlling terminal, never leak into a child.
 constexpr int SafeOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -49,13 +48,19 @@ inline bool isReadOnlyFileSystem(int fd) {
 
 inline std::string kindOf(mode_t mode) {
     switch (mode & S_IFMT) {
-        case S_IFLNK: return "a symbolic link";
-        case S_IFIFO: return "a FIFO";
-        case S_IFSOCK: return "a socket";
-        case S_IFCHR:
-        case S_IFBLK: return "a device";
-        case S_IFDIR: return "a directory";
-        default: return "not a regular file";
+    case S_IFLNK:
+        return "a symbolic link";
+    case S_IFIFO:
+        return "a FIFO";
+    case S_IFSOCK:
+        return "a socket";
+    case S_IFCHR:
+    case S_IFBLK:
+        return "a device";
+    case S_IFDIR:
+        return "a directory";
+    default:
+        return "not a regular file";
     }
 }
 
@@ -79,7 +84,8 @@ Result LinuxFileSystem::guarded(std::string_view operation, std::string_view pat
     } catch (linuxfs::OperationFailed& failed) {
         if (!trapping_) {
             if (!failed.operation.empty()) {
-                throw RunFailure{failed.error, std::move(failed.operation), std::move(failed.path), std::move(failed.reason)};
+                throw RunFailure{failed.error, std::move(failed.operation), std::move(failed.path),
+                                 std::move(failed.reason)};
             }
             throw RunFailure{failed.error, std::string(operation), std::string(path), std::move(failed.reason)};
         }

@@ -25,8 +25,12 @@ constexpr int SkippedStatus = 77;  // the script's word for "hyperfine is missin
 QnResult runBench(const TestTree& tree, std::vector<std::string> extra) {
     QnRun run;
     run.program = "/bin/bash";
-    run.args = {std::string(QN_SOURCE_DIR) + "/bench/run.sh", "--smoke", "--dir", tree.root().string(),
-                "--out", (tree / "out").string()};
+    run.args = {std::string(QN_SOURCE_DIR) + "/bench/run.sh",
+                "--smoke",
+                "--dir",
+                tree.root().string(),
+                "--out",
+                (tree / "out").string()};
     run.args.insert(run.args.end(), extra.begin(), extra.end());
     const char* path = std::getenv("PATH");
     run.env = {{"PATH", path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin"}, {"LC_ALL", "C.UTF-8"}};
@@ -59,10 +63,10 @@ TEST(BenchSmoke, RunsEveryRowAndPrintsTheReport) {
             EXPECT_TRUE(contains(result.out, "| " + title + " | " + label + " | ")) << title << ": " << label;
         }
     }
-    for (const char* target : {"| 10,000 x 4 KiB SECure: qn / floor | ", "| 100,000 empty: qn / floor | ",
-                               "| time per file, 100,000 / 10,000 empty | ",
-                               "| result lines to a file / NOType to a file | ",
-                               "| peak memory of qn, 100,000 files | "}) {
+    for (const char* target :
+         {"| 10,000 x 4 KiB SECure: qn / floor | ", "| 100,000 empty: qn / floor | ",
+          "| time per file, 100,000 / 10,000 empty | ", "| result lines to a file / NOType to a file | ",
+          "| peak memory of qn, 100,000 files | "}) {
         EXPECT_TRUE(contains(result.out, target)) << target;
     }
     EXPECT_FALSE(contains(result.out, "| n/a |")) << "a qn or floor row is missing from a ratio";

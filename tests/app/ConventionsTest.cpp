@@ -264,7 +264,8 @@ TEST(ConventionRun, OtherUsesGoThroughTheNormalCommandLine) {
         EXPECT_EQ(r.status, c.status) << label << "\n" << r.out << r.err;
         EXPECT_NE(r.out, joinedHelpPages()) << label;
         EXPECT_EQ(r.out.find("Command syntax:"), std::string::npos) << label;
-        for (const std::string& text : c.outHas) EXPECT_NE(r.out.find(text), std::string::npos) << label << ": " << text << "\n" << r.out;
+        for (const std::string& text : c.outHas)
+            EXPECT_NE(r.out.find(text), std::string::npos) << label << ": " << text << "\n" << r.out;
         EXPECT_EQ(tree.exists("x"), !c.fileXErased) << label;
         EXPECT_EQ(tree.readFile("keep.txt"), "kept") << label;
     }

@@ -195,10 +195,22 @@ TEST(ManualPage, CoversWhatAUserNeeds) {
     const std::string text = renderedPage();
     if (text.empty()) GTEST_SKIP() << "groff not installed";
     const std::vector<std::string> topics = {
-        "SYNOPSIS",        "FILE-SPECS AND SEPARATORS", "OPTIONS",        "ENVIRONMENT",
-        "QUOTING FOR THE SHELL", "EXIT STATUS",      "EXAMPLES",       "LIMITS OF OVERWRITING IN PLACE",
-        "QN_DRIVE_X",      "--help",                    "--version",      "Copy-on-write",
-        "Journaling",      "Snapshots",                 "Solid-state",    "255",
+        "SYNOPSIS",
+        "FILE-SPECS AND SEPARATORS",
+        "OPTIONS",
+        "ENVIRONMENT",
+        "QUOTING FOR THE SHELL",
+        "EXIT STATUS",
+        "EXAMPLES",
+        "LIMITS OF OVERWRITING IN PLACE",
+        "QN_DRIVE_X",
+        "--help",
+        "--version",
+        "Copy-on-write",
+        "Journaling",
+        "Snapshots",
+        "Solid-state",
+        "255",
         "Quarn  v" + std::string(qn::VersionText),
     };
     for (const std::string& topic : topics) EXPECT_NE(text.find(topic), std::string::npos) << topic;
@@ -207,8 +219,8 @@ TEST(ManualPage, CoversWhatAUserNeeds) {
 // ---- agreement with the help screen and the README ---------------------------
 
 struct HelpOption {
-    std::string name;   // as the help screen spells it, "QUEry" or "?"
-    bool isDefault;     // marked with an asterisk
+    std::string name;  // as the help screen spells it, "QUEry" or "?"
+    bool isDefault;    // marked with an asterisk
 };
 
 std::vector<std::string> wordsOf(const std::string& text) {

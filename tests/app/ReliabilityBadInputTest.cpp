@@ -60,7 +60,7 @@ struct Case {
     std::string qnValue;  // empty: QN unset
     int status;
     std::vector<std::string> outputHas;
-    std::vector<std::string> erased;  // relative to the drive; all else stays
+    std::vector<std::string> erased;           // relative to the drive; all else stays
     std::vector<std::string> extraFiles = {};  // made before the run
 };
 
@@ -99,7 +99,11 @@ std::vector<Case> driveAndPathCases() {
     std::string tooDeep = "C:\\";
     for (int i = 0; i < 25; ++i) tooDeep += std::string(200, 'D') + "\\";
     return {
-        {"a drive alone names every file of its folder", {"C:"}, "", 0, {"C:\\WORK\\A.BAK'", "C:\\WORK\\KEEP.TXT'"},
+        {"a drive alone names every file of its folder",
+         {"C:"},
+         "",
+         0,
+         {"C:\\WORK\\A.BAK'", "C:\\WORK\\KEEP.TXT'"},
          {"WORK/A.BAK", "WORK/KEEP.TXT"}},
         {"a digit as drive", {"1:", "/NOQ"}, "", 255, {"Device unavailable in findFirst 1:"}, {}},
         {"a colon as drive", {"::", "/NOQ"}, "", 255, {"Device unavailable in findFirst ::"}, {}},
@@ -108,10 +112,19 @@ std::vector<Case> driveAndPathCases() {
         {"a drive that is not mapped", {"Z:*.*", "/NOQ"}, "", 255, {"Device unavailable in findFirst Z:*.*"}, {}},
         {"doubled backslashes", {"C:\\\\WORK\\\\*.BAK", "/NOQ"}, "", 0, {"C:\\\\WORK\\\\A.BAK'"}, {"WORK/A.BAK"}},
         {"doubled backslash at the root", {"\\\\WORK\\*.BAK", "/NOQ"}, "", 0, {"erased."}, {"WORK/A.BAK"}},
-        {"a relative folder with doubled backslashes", {"SUB\\\\*.BAK", "/NOQ"}, "", 0, {"erased."},
+        {"a relative folder with doubled backslashes",
+         {"SUB\\\\*.BAK", "/NOQ"},
+         "",
+         0,
+         {"erased."},
          {"WORK/SUB/S.BAK"}},
         {"a folder path longer than the host allows", {tooDeep + "*.*", "/NOQ"}, "", 0, {"directory not found."}, {}},
-        {"a name of 255 bytes typed", {name255}, "", 0, {name255 + "\r\n'", "erased."}, {"WORK/" + name255},
+        {"a name of 255 bytes typed",
+         {name255},
+         "",
+         0,
+         {name255 + "\r\n'", "erased."},
+         {"WORK/" + name255},
          {"WORK/" + name255}},
         {"a name of 256 bytes typed", {"X" + name255, "/NOQ"}, "", 0, {"no matches found."}, {}},
     };
@@ -136,7 +149,8 @@ void runCases(const std::vector<Case>& cases) {
         ASSERT_FALSE(result.timedOut);
         EXPECT_EQ(result.status, c.status) << result.out.substr(0, 2000) << result.err;
         for (const std::string& text : c.outputHas) {
-            EXPECT_NE(result.out.find(text), std::string::npos) << text.substr(0, 200) << "\n" << result.out.substr(0, 2000);
+            EXPECT_NE(result.out.find(text), std::string::npos) << text.substr(0, 200) << "\n"
+                                                                << result.out.substr(0, 2000);
         }
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(treeFingerprint(tree.root()), fingerprintWithout(before, c.erased));
@@ -167,8 +181,8 @@ TEST(ReliabilityBadInput, EveryInvalidWordOfAHugeQnIsReported) {
 // can name.
 TEST(ReliabilityBadInput, NamesWithControlAndNonAsciiBytes) {
     const std::vector<std::string> names = {
-        "\xe9t\xe9.BAK", "caf\xc3\xa9.BAK",   "TAB\tX.BAK", "NL\nX.BAK",   "CR\rX.BAK", "ESC\x1b[2J.BAK",
-        "\x01\x7f\xff.BAK", "SP ACE.BAK", "QUOTE'.BAK", std::string(251, 'L') + ".BAK"};
+        "\xe9t\xe9.BAK",  "caf\xc3\xa9.BAK",  "TAB\tX.BAK", "NL\nX.BAK",  "CR\rX.BAK",
+        "ESC\x1b[2J.BAK", "\x01\x7f\xff.BAK", "SP ACE.BAK", "QUOTE'.BAK", std::string(251, 'L') + ".BAK"};
     // No DOS path can spell these; a search must not list them.
     const std::vector<std::string> unspellable = {"BACK\\SLASH.BAK", "*STAR.BAK", "QUESTION?.BAK"};
     for (const char* mode : {"NOS", "SEC"}) {
@@ -190,7 +204,8 @@ TEST(ReliabilityBadInput, NamesWithControlAndNonAsciiBytes) {
         const QnResult result = qn::test::runQn(run);
 
         EXPECT_EQ(result.status, 0) << result.out;
-        EXPECT_NE(result.out.find(" " + std::to_string(names.size() + 1) + "  files "), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find(" " + std::to_string(names.size() + 1) + "  files "), std::string::npos)
+            << result.out;
         EXPECT_EQ(result.out.find("*File still exists*"), std::string::npos) << result.out;
         EXPECT_NE(result.out.find("C:\\WORK\\\xe9t\xe9.BAK'"), std::string::npos);
         for (const char* part : {"SLASH", "STAR", "QUESTION"}) EXPECT_EQ(result.out.find(part), std::string::npos);

@@ -86,8 +86,11 @@ TEST(ReliabilityFaults, ReadOnlyFileSystemEndsAtTheProbeAndErasesNothing) {
     ASSERT_TRUE(disk.remountReadOnly());
     const std::string before = treeFingerprint(disk.root());
 
-    const std::vector<std::vector<std::string>> runs = {
-        {"*.BAK", "/NOQ"}, {"*.BAK", "/NOQ", "SEC"}, {"*.BAK", "/NOQ", "NOT"}, {"C:\\WORK\\A.BAK"}, {"*.*", "/NOQ", "RMD"}};
+    const std::vector<std::vector<std::string>> runs = {{"*.BAK", "/NOQ"},
+                                                        {"*.BAK", "/NOQ", "SEC"},
+                                                        {"*.BAK", "/NOQ", "NOT"},
+                                                        {"C:\\WORK\\A.BAK"},
+                                                        {"*.*", "/NOQ", "RMD"}};
     for (const auto& args : runs) {
         const QnResult result = qnIn(disk.root(), disk / "WORK", args);
         EXPECT_TRUE(endedWithReport(result)) << args[0] << " " << result.status << "\n" << result.out;
@@ -329,9 +332,9 @@ TEST(ReliabilityFaults, FileSwappedWhileTheQuestionWaits) {
 // erasing the user asked for is done and the status says so.
 TEST(ReliabilityFaults, OutputThatCannotBeWritten) {
     enum class Output { FullDevice, Closed, PipeWithoutReader };
-    const std::pair<const char*, Output> cases[] = {
-        {"a full device", Output::FullDevice}, {"a closed output", Output::Closed},
-        {"a pipe whose reader is gone", Output::PipeWithoutReader}};
+    const std::pair<const char*, Output> cases[] = {{"a full device", Output::FullDevice},
+                                                    {"a closed output", Output::Closed},
+                                                    {"a pipe whose reader is gone", Output::PipeWithoutReader}};
     for (const auto& [name, output] : cases) {
         SCOPED_TRACE(name);
         TestTree tree;
@@ -349,8 +352,8 @@ TEST(ReliabilityFaults, OutputThatCannotBeWritten) {
             fd = pipeFds[1];
         }
         ASSERT_TRUE(output == Output::Closed || fd >= 0);
-        const pid_t pid = qn::test::spawnQn({"*.BAK", "/NOQ", "SEC", "VER"}, qn::test::driveEnv(tree.root()),
-                                            tree / "WORK", fd);
+        const pid_t pid =
+            qn::test::spawnQn({"*.BAK", "/NOQ", "SEC", "VER"}, qn::test::driveEnv(tree.root()), tree / "WORK", fd);
         if (fd >= 0) close(fd);
         ASSERT_GT(pid, 0);
 
@@ -385,7 +388,8 @@ TEST(ReliabilityFaults, OpenFileLimitTooLowForThePath) {
     tree.writeFile("WORK/B.BAK", "near");
     const std::string before = treeFingerprint(tree.root());
 
-    const QnResult result = qnThroughShell(tree, "ulimit -n 12 && exec \"$0\" \"$@\"", {spec + "*.BAK", "*.BAK", "/NOQ"});
+    const QnResult result =
+        qnThroughShell(tree, "ulimit -n 12 && exec \"$0\" \"$@\"", {spec + "*.BAK", "*.BAK", "/NOQ"});
 
     EXPECT_EQ(result.status, 255) << result.out << result.err;
     EXPECT_NE(result.out.find("Too many files in findFirst"), std::string::npos) << result.out;

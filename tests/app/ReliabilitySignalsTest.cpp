@@ -59,11 +59,16 @@ void pauseMs(long ms) {
 
 const char* signalName(int signal) {
     switch (signal) {
-        case SIGTERM: return "SIGTERM";
-        case SIGHUP: return "SIGHUP";
-        case SIGINT: return "SIGINT";
-        case SIGQUIT: return "SIGQUIT";
-        case SIGTSTP: return "SIGTSTP";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGINT:
+        return "SIGINT";
+    case SIGQUIT:
+        return "SIGQUIT";
+    case SIGTSTP:
+        return "SIGTSTP";
     }
     return "?";
 }
@@ -148,7 +153,8 @@ TEST_F(ReliabilitySignals, EndingSignalKeepsTheResultLinesOfErasedFilesInAStream
         tree.writeFile("WORK/A.DAT", "small, erased first");
         const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(out, 0);
-        const pid_t pid = qn::test::spawnQn({"*.DAT", "/NOQ", "SEC"}, qn::test::driveEnv(tree.root()), tree / "WORK", out);
+        const pid_t pid =
+            qn::test::spawnQn({"*.DAT", "/NOQ", "SEC"}, qn::test::driveEnv(tree.root()), tree / "WORK", out);
         close(out);
         ASSERT_GT(pid, 0);
         const bool started = overwriteStarted(tree / "WORK/BIG.DAT");
@@ -180,7 +186,8 @@ TEST_F(ReliabilitySignals, EndingSignalEndsARunBlockedOnItsOutput) {
         }
         int output[2];
         ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
-        const pid_t pid = qn::test::spawnQn({"*.DAT", "/NOQ"}, qn::test::driveEnv(tree.root()), tree / "WORK", output[1]);
+        const pid_t pid =
+            qn::test::spawnQn({"*.DAT", "/NOQ"}, qn::test::driveEnv(tree.root()), tree / "WORK", output[1]);
         close(output[1]);
         ASSERT_GT(pid, 0);
         // The pipe holds some dozens of kilobytes; two result lines a file fill it.

@@ -47,10 +47,18 @@ TEST_P(SplitTable, RebuildsAndSplitsTheLine) {
 }
 
 const SplitCase SplitCases[] = {
-    {"two file-specs and a slash", "*.BAK  C:\\TMP\\*.TMP /NOQ", "", "*.BAK  C:\\TMP\\*.TMP  (  NOQ",
-     {"*.BAK", "C:\\TMP\\*.TMP", "(", "NOQ"}, 3},
-    {"defaults stand ahead of typed options", "*.BAK /VER", "NOQ SEC", "*.BAK  ( NOQ SEC VER",
-     {"*.BAK", "(", "NOQ", "SEC", "VER"}, 2},
+    {"two file-specs and a slash",
+     "*.BAK  C:\\TMP\\*.TMP /NOQ",
+     "",
+     "*.BAK  C:\\TMP\\*.TMP  (  NOQ",
+     {"*.BAK", "C:\\TMP\\*.TMP", "(", "NOQ"},
+     3},
+    {"defaults stand ahead of typed options",
+     "*.BAK /VER",
+     "NOQ SEC",
+     "*.BAK  ( NOQ SEC VER",
+     {"*.BAK", "(", "NOQ", "SEC", "VER"},
+     2},
     {"defaults trimmed of spaces, case kept", "", "  sec  ", " ( sec ", {"(", "sec"}, 1},
     {"empty tail, QN unset", "", "", " (  ", {"("}, 1},
     {"separator needs no blanks", "*.BAK(NOQ", "", "*.BAK (  NOQ", {"*.BAK", "(", "NOQ"}, 2},

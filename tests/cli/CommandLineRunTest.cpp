@@ -53,7 +53,7 @@ TEST_F(CommandLineRun, NoArgumentsRingsTheBellAndEndsWithStatusOne) {
 struct RejectedCase {
     const char* what;
     std::vector<std::string> args;
-    const char* qnValue;  // nullptr: QN unset
+    const char* qnValue;      // nullptr: QN unset
     std::string optionsLine;  // empty: no header expected
     std::string messages;     // each ended by a line end
 };
@@ -84,21 +84,32 @@ std::vector<std::string> manyNames(int count) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RejectedLine,
-    ::testing::Values(
-        RejectedCase{"invalid option with valid file-specs", {"*.TXT", "*.BAK", "/SEC", "XYZ", "NOQ"}, nullptr,
-                     "NOQuery  TYPe  SECure  NOVerify  ERAse  ", "Invalid Option: XYZ\r\n"},
-        // Typed words arrive upper-cased: "/noq/sec" is one word whose key is NOQ.
-        RejectedCase{"lower case typed", {"*.txt", "/noq/sec", "xyz", "rmd"}, nullptr,
-                     "NOQuery  TYPe  NOSecure  NOVerify  RMDir  ERAse  ", "Invalid Option: XYZ\r\n"},
-        // Defaults from QN keep their case and stand ahead of the typed words.
-        RejectedCase{"lower-case default from QN", {"*.TXT", "/NOE"}, "  noq VER ",
-                     "QUEry  TYPe  NOSecure  VERify  NOErase  ", "Invalid Option: noq\r\n"},
-        RejectedCase{"two invalid options and no file-spec", {"/ABC", "SEC", "?X"}, nullptr,
-                     "QUEry  TYPe  SECure  NOVerify  ERAse  ",
-                     "Invalid Option: ABC\r\nInvalid Option: ?X\r\nNo filenames specified to erase.\r\n"},
-        RejectedCase{"twenty-one file-specs", manyNames(21), nullptr, "",
-                     "More than 20 filenames specified before Parenthesis.\r\n"},
-        RejectedCase{"only options", {"(NOQ", "SEC"}, nullptr, "", "No filenames specified to erase.\r\n"}));
+    ::testing::Values(RejectedCase{"invalid option with valid file-specs",
+                                   {"*.TXT", "*.BAK", "/SEC", "XYZ", "NOQ"},
+                                   nullptr,
+                                   "NOQuery  TYPe  SECure  NOVerify  ERAse  ",
+                                   "Invalid Option: XYZ\r\n"},
+                      // Typed words arrive upper-cased: "/noq/sec" is one word whose key is NOQ.
+                      RejectedCase{"lower case typed",
+                                   {"*.txt", "/noq/sec", "xyz", "rmd"},
+                                   nullptr,
+                                   "NOQuery  TYPe  NOSecure  NOVerify  RMDir  ERAse  ",
+                                   "Invalid Option: XYZ\r\n"},
+                      // Defaults from QN keep their case and stand ahead of the typed words.
+                      RejectedCase{"lower-case default from QN",
+                                   {"*.TXT", "/NOE"},
+                                   "  noq VER ",
+                                   "QUEry  TYPe  NOSecure  VERify  NOErase  ",
+                                   "Invalid Option: noq\r\n"},
+                      RejectedCase{"two invalid options and no file-spec",
+                                   {"/ABC", "SEC", "?X"},
+                                   nullptr,
+                                   "QUEry  TYPe  SECure  NOVerify  ERAse  ",
+                                   "Invalid Option: ABC\r\nInvalid Option: ?X\r\nNo filenames specified to erase.\r\n"},
+                      RejectedCase{"twenty-one file-specs", manyNames(21), nullptr, "",
+                                   "More than 20 filenames specified before Parenthesis.\r\n"},
+                      RejectedCase{
+                          "only options", {"(NOQ", "SEC"}, nullptr, "", "No filenames specified to erase.\r\n"}));
 
 TEST_F(CommandLineRun, TwentyFileSpecsAreAccepted) {
     const QnResult result = qn(manyNames(20));
@@ -127,8 +138,7 @@ TEST_F(CommandLineRun, HelpWithoutAKeyboardEndsAtTheFirstPause) {
 
     EXPECT_EQ(result.status, 255) << result.out << result.err;
     const std::string page1Start =
-        "\r\n" + Banner + "\r\n\r\n" +
-        "Command syntax:  Quarn  [filespec1]...<filespec20>  <seperator>  <options>\r\n";
+        "\r\n" + Banner + "\r\n\r\n" + "Command syntax:  Quarn  [filespec1]...<filespec20>  <seperator>  <options>\r\n";
     EXPECT_EQ(result.out.substr(0, page1Start.size()), page1Start);
     EXPECT_NE(result.out.find("option name.  available options are listed on next page.\r\n\r\n\r\n\r\n"
                               "continued, press a key: "),

@@ -16,7 +16,7 @@ namespace {
 
 // The flags that are on, in a fixed order, e.g. "query type erase".
 std::string flagsOn(const qn::RunOptions& o) {
-    const std::pair<bool, const char*> flags[] = {{o.query, "query"},   {o.type, "type"},   {o.erase, "erase"},
+    const std::pair<bool, const char*> flags[] = {{o.query, "query"},   {o.type, "type"},     {o.erase, "erase"},
                                                   {o.secure, "secure"}, {o.verify, "verify"}, {o.rmdir, "rmdir"},
                                                   {o.help, "help"}};
     std::string text;
@@ -86,7 +86,11 @@ const OptionCase OptionCases[] = {
     {"F / NOE", "", "query type", "erased.", "erased.(NOERASE)", {}},
     {"F / SEC RMD NOE", "", "query type secure rmdir", "secured/erased.", "secured/erased.(NOERASE)", {}},
     {"F / NOE ERA", "", Defaults, "erased.", "erased.", {}},
-    {"F / XY SEC ABCDEF", "", "query type erase secure", "secured/erased.", "secured/erased.",
+    {"F / XY SEC ABCDEF",
+     "",
+     "query type erase secure",
+     "secured/erased.",
+     "secured/erased.",
      {"Invalid Option: XY", "Invalid Option: ABCDEF"}},
     {"F / SE", "", Defaults, "erased.", "erased.", {"Invalid Option: SE"}},
     {"F(1).TXT", "", Defaults, "erased.", "erased.", {"Invalid Option: 1).TXT"}},

@@ -13,8 +13,8 @@
 #include "cli/HelpScreen.h"
 #include "support/PtySession.h"
 #include "support/QnProcess.h"
-#include "support/TmuxSession.h"
 #include "support/TestTree.h"
+#include "support/TmuxSession.h"
 
 using qn::test::PtyOptions;
 using qn::test::PtySession;
@@ -160,12 +160,11 @@ TEST_P(GlobalQuestion, IsAskedOnceWhenQueryIsOnAndTypeIsOff) {
     EXPECT_EQ(tree.exists("WORK/A.TXT"), c.fileKept);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, GlobalQuestion,
-    ::testing::Values(
-        // The echoed answer takes no line end: the totals' own line end follows it.
-        GlobalAnswerCase{"y", "Y\r\n 1  files erased.    5  bytes recovered.\r\n", false},
-        GlobalAnswerCase{"n", "N\r\n 0  files erased.    0  bytes recovered.\r\n", true},
-        GlobalAnswerCase{"Q", "Q\r\n 0  files erased.    0  bytes recovered.\r\n", true}));
+INSTANTIATE_TEST_SUITE_P(Answers, GlobalQuestion,
+                         ::testing::Values(
+                             // The echoed answer takes no line end: the totals' own line end follows it.
+                             GlobalAnswerCase{"y", "Y\r\n 1  files erased.    5  bytes recovered.\r\n", false},
+                             GlobalAnswerCase{"n", "N\r\n 0  files erased.    0  bytes recovered.\r\n", true},
+                             GlobalAnswerCase{"Q", "Q\r\n 0  files erased.    0  bytes recovered.\r\n", true}));
 
 }  // namespace

@@ -31,19 +31,17 @@ TEST_P(BothModes, AnItemThatDoesNotFitStartsANewLine) {
         bool newLine;
     };
     const Case cases[] = {
-        {74, 6, false},  // column 75: six characters end in column 80
-        {74, 7, true},
-        {0, 85, false},  // nothing used: the item is written as it is
-        {1, 79, false},
-        {1, 80, true},
-        {80, 1, true},   // after the last column
-        {80, 0, false},  // an empty item never starts a line here
+        {74, 6, false},                                 // column 75: six characters end in column 80
+        {74, 7, true},  {0, 85, false},                 // nothing used: the item is written as it is
+        {1, 79, false}, {1, 80, true},  {80, 1, true},  // after the last column
+        {80, 0, false},                                 // an empty item never starts a line here
     };
     for (const Case& c : cases) {
         Out out(GetParam());
         out.console->print(xs(c.used));
         out.console->print(std::string(static_cast<std::size_t>(c.length), 'y'));
-        std::string expected = xs(c.used) + (c.newLine ? "\r\n" : "") + std::string(static_cast<std::size_t>(c.length), 'y');
+        std::string expected =
+            xs(c.used) + (c.newLine ? "\r\n" : "") + std::string(static_cast<std::size_t>(c.length), 'y');
         EXPECT_EQ(out.bytes, expected) << "used " << c.used << " length " << c.length;
     }
 }
@@ -63,12 +61,9 @@ TEST_P(BothModes, TabToMovesToTheColumnOrToTheNextLine) {
         std::string moved;
     };
     const Case cases[] = {
-        {0, 35, spaces(34)},
-        {10, 35, spaces(24)},
-        {34, 35, ""},
-        {35, 35, "\r\n" + spaces(34)},
-        {5, 0, "\r\n"},         // below 1 counts as 1
-        {0, 115, spaces(34)},   // above the width: modulo the width
+        {0, 35, spaces(34)},           {10, 35, spaces(24)}, {34, 35, ""},
+        {35, 35, "\r\n" + spaces(34)}, {5, 0, "\r\n"},  // below 1 counts as 1
+        {0, 115, spaces(34)},                           // above the width: modulo the width
         {80, 35, "\r\n" + spaces(34)},
     };
     for (const Case& c : cases) {
@@ -183,8 +178,8 @@ TEST(StreamMode, AResultAfterClearLineFollowsTheBlanks) {
     out.console->print("Y");
     out.console->clearLine();
     out.console->writeResultLine("C:\\A.TXT", "erased.");
-    EXPECT_EQ(out.bytes, "Ok to erase file 'C:\\A.TXT'   ? Y\r\n" + spaces(79) + "`\r\nC:\\A.TXT'" + spaces(25) +
-                             "erased.\r\n");
+    EXPECT_EQ(out.bytes,
+              "Ok to erase file 'C:\\A.TXT'   ? Y\r\n" + spaces(79) + "`\r\nC:\\A.TXT'" + spaces(25) + "erased.\r\n");
 }
 
 TEST(StreamMode, ClearScreenClearsTheDisplayAndLeavesTheStreamAlone) {
@@ -275,10 +270,12 @@ TEST(ScreenMode, OtherBytesShowAsSymbolsAndNeverAsControls) {
     const Case cases[] = {
         {"\x1b[2J", "←[2J"},
         {"\x01\x08\x7f", "☺◘⌂"},
-        {"caf\xc3\xa9", "café"},            // UTF-8 passes through
-        {"\xe9t\xe9", "ΘtΘ"},               // a lone high byte is its code-page symbol
-        {"\xc2\x9b" "2J", "┬¢2J"},          // an encoded C1 control is not passed through
-        {"\xe2\x82", "Γé"},                 // cut-off sequence
+        {"caf\xc3\xa9", "café"},  // UTF-8 passes through
+        {"\xe9t\xe9", "ΘtΘ"},     // a lone high byte is its code-page symbol
+        {"\xc2\x9b"
+         "2J",
+         "┬¢2J"},            // an encoded C1 control is not passed through
+        {"\xe2\x82", "Γé"},  // cut-off sequence
         {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
     };
     for (const Case& c : cases) {

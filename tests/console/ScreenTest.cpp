@@ -55,8 +55,8 @@ protected:
 TEST_F(Screen, ClearLineAfterAQuestionFillingTheLastColumnUsesTheRowBelow) {
     // Eight rows of text, then the question from the top: the row below it
     // already holds text, which clearLine must blank.
-    auto rows = screenAfter({"lines:8", "print:\\x0b", "print:" + question, "answer", "clearline",
-                             "result:" + name + "|erased."});
+    auto rows = screenAfter(
+        {"lines:8", "print:\\x0b", "print:" + question, "answer", "clearline", "result:" + name + "|erased."});
     EXPECT_EQ(rows, screenOf({
                         question + "Y",
                         "`" + name + "'",
@@ -81,8 +81,8 @@ TEST_F(Screen, ClearLineOnTheLastRowBlanksTheQuestionItself) {
 
 TEST_F(Screen, ALineOfExactlyEightyColumnsTakesOneRow) {
     // From column 75 six characters fit; the next item starts a new row.
-    auto rows = screenAfter({"line:" + std::string(80, 'x'), "line:next", "print:" + std::string(74, 'a'),
-                             "print:bbbbbb", "print:c"});
+    auto rows = screenAfter(
+        {"line:" + std::string(80, 'x'), "line:next", "print:" + std::string(74, 'a'), "print:bbbbbb", "print:c"});
     EXPECT_EQ(rows, screenOf({std::string(80, 'x'), "next", std::string(74, 'a') + "bbbbbb", "cEND"}));
 }
 

@@ -54,7 +54,8 @@ TEST(TerminalKeys, YIsEchoedAsYAndTheTerminalIsPutBack) {
     EXPECT_EQ(during.c_oflag, d.pty->settingsAtStart().c_oflag);  // output processing untouched
     d.pty->type("y");
     EXPECT_EQ(d.pty->waitExit(Timeout), 0);
-    EXPECT_NE(d.pty->output().find("Ok to erase files ? Y\r\r\ndone\r\r\n"), std::string::npos) << testing::PrintToString(d.pty->output());
+    EXPECT_NE(d.pty->output().find("Ok to erase files ? Y\r\r\ndone\r\r\n"), std::string::npos)
+        << testing::PrintToString(d.pty->output());
     EXPECT_NE(d.log().find("answer Y"), std::string::npos) << d.log();
     expectSettingsAsAtStart(*d.pty);
 }

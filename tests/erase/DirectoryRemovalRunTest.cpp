@@ -11,17 +11,14 @@
 #include "support/QnProcess.h"
 #include "support/TestTree.h"
 
+using qn::test::clearedResultLine;
 using qn::test::QnResult;
 using qn::test::QnRun;
-using qn::test::TestTree;
-using qn::test::clearedResultLine;
 using qn::test::resultLine;
+using qn::test::TestTree;
 using qn::test::totalsLine;
 
 namespace {
-
-
-
 
 class DirectoryRemovalRun : public ::testing::Test {
 protected:

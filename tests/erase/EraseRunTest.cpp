@@ -14,17 +14,14 @@
 #include "support/TestTree.h"
 
 namespace fs = std::filesystem;
+using qn::test::clearedResultLine;
 using qn::test::QnResult;
 using qn::test::QnRun;
-using qn::test::TestTree;
-using qn::test::clearedResultLine;
 using qn::test::resultLine;
+using qn::test::TestTree;
 using qn::test::totalsLine;
 
 namespace {
-
-
-
 
 class EraseRun : public ::testing::Test {
 protected:

@@ -27,9 +27,7 @@ using qn::test::totalsLine;
 
 constexpr int Timeout = 10000;
 
-std::string question(const std::string& path, char answer) {
-    return "Ok to erase file '" + path + "'   ? " + answer;
-}
+std::string question(const std::string& path, char answer) { return "Ok to erase file '" + path + "'   ? " + answer; }
 
 class InteractiveRun : public ::testing::Test {
 protected:
@@ -76,9 +74,10 @@ TEST_F(InteractiveRun, AnswersYesNoYesKeepTheSecondFile) {
 
     std::string out = answered({"*.BAK"}, "yny");
 
-    EXPECT_EQ(out, "\r\n" + question("C:\\WORK\\A.BAK", 'Y') + "\r\n" + clearedResultLine("C:\\WORK\\A.BAK", "erased.") +
-                       question("C:\\WORK\\B.BAK", 'N') + "\r\n" + question("C:\\WORK\\C.BAK", 'Y') + "\r\n" +
-                       clearedResultLine("C:\\WORK\\C.BAK", "erased.") + totalsLine(2, "erased.", "4"));
+    EXPECT_EQ(out, "\r\n" + question("C:\\WORK\\A.BAK", 'Y') + "\r\n" +
+                       clearedResultLine("C:\\WORK\\A.BAK", "erased.") + question("C:\\WORK\\B.BAK", 'N') + "\r\n" +
+                       question("C:\\WORK\\C.BAK", 'Y') + "\r\n" + clearedResultLine("C:\\WORK\\C.BAK", "erased.") +
+                       totalsLine(2, "erased.", "4"));
     EXPECT_FALSE(tree.exists("WORK/A.BAK"));
     EXPECT_EQ(tree.readFile("WORK/B.BAK"), "22");
     EXPECT_FALSE(tree.exists("WORK/C.BAK"));
@@ -125,7 +124,8 @@ TEST_F(InteractiveRun, RemovalLinesAfterQuestions) {
 
     // Type off: the directory line continues the global question's line.
     std::string removed = answered({"C:\\TMP\\*.*", "/RMD", "NOT"}, "y");
-    EXPECT_EQ(removed, "\r\nOk to erase files ? Y`C:\\TMP\\'    directory removed.\r\n" + totalsLine(1, "erased.", "1"));
+    EXPECT_EQ(removed,
+              "\r\nOk to erase files ? Y`C:\\TMP\\'    directory removed.\r\n" + totalsLine(1, "erased.", "1"));
     EXPECT_FALSE(tree.exists("TMP"));
 }
 
@@ -136,8 +136,9 @@ TEST_F(InteractiveRun, TypicalRunOnARealTerminalScreen) {
 
     // The shell keeps the pane alive after the run, so the screen and the
     // status can be read before tmux marks the pane dead.
-    qn::test::TmuxSession tmux({"/bin/sh", "-c", std::string(QN_BINARY) + " '*.BAK' /SEC; echo \"status $?\"; exec sleep 60"},
-                               qn::test::driveEnv(tree.root()), 80, 25, tree / "WORK");
+    qn::test::TmuxSession tmux(
+        {"/bin/sh", "-c", std::string(QN_BINARY) + " '*.BAK' /SEC; echo \"status $?\"; exec sleep 60"},
+        qn::test::driveEnv(tree.root()), 80, 25, tree / "WORK");
     ASSERT_TRUE(tmux.waitForText("A.BAK'   ?", Timeout)) << tmux.capture();
     tmux.sendText("y");
     ASSERT_TRUE(tmux.waitForText("B.BAK'   ?", Timeout)) << tmux.capture();

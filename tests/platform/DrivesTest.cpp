@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/RunFailure.h"
 #include "PlatformTestSupport.h"
+#include "platform/RunFailure.h"
 
 namespace fs = std::filesystem;
 using qn::test::failureOf;
@@ -103,13 +103,10 @@ TEST_F(Drives, DeleteDirectory) {
         int error;
     };
     const Case cases[] = {
-        {"C:\\W\\FULL", DosError::PathFileAccessError},
-        {"C:\\W\\HOLDS", DosError::PathFileAccessError},
-        {"C:\\W\\LINKED", DosError::PathFileAccessError},
-        {"C:\\W\\NOSUCH", DosError::PathNotFound},
+        {"C:\\W\\FULL", DosError::PathFileAccessError},   {"C:\\W\\HOLDS", DosError::PathFileAccessError},
+        {"C:\\W\\LINKED", DosError::PathFileAccessError}, {"C:\\W\\NOSUCH", DosError::PathNotFound},
         {"C:\\W\\CUR", DosError::PathNotFound},  // the current directory of its drive
-        {"C:\\", DosError::PathFileAccessError},
-        {"D:\\DCUR", DosError::PathNotFound},
+        {"C:\\", DosError::PathFileAccessError},          {"D:\\DCUR", DosError::PathNotFound},
     };
     for (const Case& k : cases) EXPECT_EQ(trappedError(*fs, [&] { fs->deleteDirectory(k.path); }), k.error) << k.path;
     EXPECT_TRUE(c.exists("W/FULL/A.TXT") && c.exists("W/HOLDS/CHILD") && c.exists("W/CUR") && c.exists("REAL"));
@@ -157,7 +154,8 @@ TEST_F(Drives, StartFailsClearlyWhenNoDriveHoldsTheWorkingDirectoryOrAMappingIsB
     };
     const Case cases[] = {
         {{{"QN_DRIVE_C", c.root().string()}}, elsewhere.root().string(), DosError::DeviceUnavailable},
-        {{{"QN_DRIVE_C", c.root().string()}, {"QN_DRIVE_D", "relative/path"}}, c.root().string(),
+        {{{"QN_DRIVE_C", c.root().string()}, {"QN_DRIVE_D", "relative/path"}},
+         c.root().string(),
          DosError::BadFileName},
         {{{"QN_DRIVE_C", c.root().string()}, {"QN_DRIVE_D", ""}}, c.root().string(), DosError::BadFileName},
         {{{"QN_DRIVE_C", (c / "NOSUCH").string()}}, c.root().string(), DosError::PathNotFound},

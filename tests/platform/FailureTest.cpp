@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/RunFailure.h"
 #include "PlatformTestSupport.h"
+#include "platform/RunFailure.h"
 #include "support/QnProcess.h"
 
 namespace fs = std::filesystem;
@@ -25,11 +25,11 @@ namespace {
 
 TEST(ErrorTexts, EveryNumberHasItsTextAndUnknownOnesReadAsDeviceErrors) {
     const std::pair<int, const char*> texts[] = {
-        {5, "Illegal function call"}, {52, "Bad file name or number"}, {53, "File not found"},
-        {55, "File already open"},    {57, "Device I/O error"},       {61, "Disk full"},
-        {64, "Bad file name"},        {67, "Too many files"},         {68, "Device unavailable"},
-        {70, "Permission denied"},    {71, "Disk not ready"},         {72, "Disk-media error"},
-        {75, "Path/File access error"}, {76, "Path not found"},       {99, "Device I/O error"},
+        {5, "Illegal function call"},   {52, "Bad file name or number"}, {53, "File not found"},
+        {55, "File already open"},      {57, "Device I/O error"},        {61, "Disk full"},
+        {64, "Bad file name"},          {67, "Too many files"},          {68, "Device unavailable"},
+        {70, "Permission denied"},      {71, "Disk not ready"},          {72, "Disk-media error"},
+        {75, "Path/File access error"}, {76, "Path not found"},          {99, "Device I/O error"},
     };
     for (const auto& [error, text] : texts) EXPECT_EQ(qn::dosErrorText(error), text) << error;
 }

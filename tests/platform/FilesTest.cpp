@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/RunFailure.h"
 #include "PlatformTestSupport.h"
+#include "platform/RunFailure.h"
 
 namespace fs = std::filesystem;
 using qn::test::failureOf;
@@ -114,8 +114,7 @@ TEST_F(Files, FifosAndSocketsAreNeverOpenedOrDeletedAndNothingWaits) {
     ASSERT_EQ(mkfifo((c / "W/!ERASE!.ME!").c_str(), 0644), 0);
 
     EXPECT_EQ(errorInChild(*fs, [&] { fs->openBinary("C:\\W\\P.DAT", 1); }), DosError::PathFileAccessError);
-    EXPECT_EQ(errorInChild(*fs, [&] { fs->createForOutput("C:\\W\\!ERASE!.ME!", 1); }),
-              DosError::PathFileAccessError);
+    EXPECT_EQ(errorInChild(*fs, [&] { fs->createForOutput("C:\\W\\!ERASE!.ME!", 1); }), DosError::PathFileAccessError);
     EXPECT_EQ(trappedError(*fs, [&] { fs->deleteFile("C:\\W\\P.DAT"); }), DosError::FileNotFound);
     EXPECT_TRUE(S_ISFIFO(qn::test::modeOf(c / "W/P.DAT")));
 }

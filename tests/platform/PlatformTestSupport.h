@@ -16,8 +16,8 @@
 namespace qn::test {
 
 inline std::unique_ptr<LinuxFileSystem> openFileSystem(const TestTree& c, const std::string& cwd = "",
-                                                      Environment environment = {},
-                                                      std::vector<std::string> arguments = {}) {
+                                                       Environment environment = {},
+                                                       std::vector<std::string> arguments = {}) {
     environment.emplace("QN_DRIVE_C", c.root().string());
     return std::make_unique<LinuxFileSystem>(std::move(arguments), std::move(environment), (c.root() / cwd).string());
 }

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/RunFailure.h"
 #include "PlatformTestSupport.h"
+#include "platform/RunFailure.h"
 
 namespace fs = std::filesystem;
 using qn::test::openFileSystem;
@@ -96,14 +96,14 @@ TEST_F(Search, ExistenceTestSeesEveryEntryButFolders) {
         bool exists;
     };
     const Case cases[] = {
-        {"C:\\D\\A.TXT", true},         {"A.TXT", true},
-        {"C:\\D\\.HIDDEN.TXT", true},   {"C:\\D\\LINK.TXT", true},
-        {"C:\\D\\DANGLING.TXT", true},  {"C:\\D\\FIFO.TXT", true},
-        {"C:\\D\\SOCK.TXT", true},      {"C:\\D\\READONLY.TXT", true},
-        {"C:\\D\\SUB.TXT", false},      {"C:\\D\\NONE.TXT", false},
-        {"C:\\D\\*.TXT", true},         {"C:\\D\\NONE.*", false},
-        {"C:\\D\\NOSUCH\\*.*", false},  {"C:\\NOSUCH\\A.TXT", false},
-        {"Q:\\A.TXT", false},           {"1:\\A.TXT", false},
+        {"C:\\D\\A.TXT", true},        {"A.TXT", true},
+        {"C:\\D\\.HIDDEN.TXT", true},  {"C:\\D\\LINK.TXT", true},
+        {"C:\\D\\DANGLING.TXT", true}, {"C:\\D\\FIFO.TXT", true},
+        {"C:\\D\\SOCK.TXT", true},     {"C:\\D\\READONLY.TXT", true},
+        {"C:\\D\\SUB.TXT", false},     {"C:\\D\\NONE.TXT", false},
+        {"C:\\D\\*.TXT", true},        {"C:\\D\\NONE.*", false},
+        {"C:\\D\\NOSUCH\\*.*", false}, {"C:\\NOSUCH\\A.TXT", false},
+        {"Q:\\A.TXT", false},          {"1:\\A.TXT", false},
         {"C:\\D\\A.TXT\\X", false},
     };
     for (const Case& k : cases) EXPECT_EQ(fs->fileExists(k.path), k.exists) << k.path;

@@ -37,7 +37,7 @@ struct PtyOptions {
     std::filesystem::path stdinFile;         // empty: the terminal
     unsigned short rows = 25;
     unsigned short columns = 80;
-    std::vector<int> ignoredSignals;         // SIG_IGN in the child, as nohup does for SIGHUP
+    std::vector<int> ignoredSignals;  // SIG_IGN in the child, as nohup does for SIGHUP
 };
 
 class PtySession {

@@ -82,8 +82,6 @@ QnResult runQn(const QnRun& run) {
     return result;
 }
 
-std::map<std::string, std::string> driveEnv(const std::filesystem::path& c) {
-    return {{"QN_DRIVE_C", c.string()}};
-}
+std::map<std::string, std::string> driveEnv(const std::filesystem::path& c) { return {{"QN_DRIVE_C", c.string()}}; }
 
 }  // namespace qn::test

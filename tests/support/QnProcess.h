@@ -18,10 +18,10 @@ struct QnResult {
 };
 
 struct QnRun {
-    std::vector<std::string> args;               // after the program name
-    std::map<std::string, std::string> env;      // the whole environment (PATH is added)
-    std::filesystem::path cwd;                   // empty: the test's own
-    std::filesystem::path stdinFile;             // empty: /dev/null
+    std::vector<std::string> args;           // after the program name
+    std::map<std::string, std::string> env;  // the whole environment (PATH is added)
+    std::filesystem::path cwd;               // empty: the test's own
+    std::filesystem::path stdinFile;         // empty: /dev/null
     int timeoutSeconds = 60;
     std::string program = QN_BINARY;
 };

@@ -101,11 +101,30 @@ TmuxSession::TmuxSession(std::vector<std::string> command, std::map<std::string,
     for (const std::string& word : command) shell += " " + shellQuoted(word);
     shell += "; echo $? >" + shellQuoted((dir_ / "status").string());
 
-    std::vector<std::string> args = {"-S", socket_.string(), "-f", "/dev/null", "start-server", ";",
-                                     "set-option", "-g", "remain-on-exit", "on", ";",
-                                     "set-option", "-g", "status", "off", ";",
-                                     "new-session", "-d", "-s", "qn", "-x", std::to_string(columns),
-                                     "-y", std::to_string(rows)};
+    std::vector<std::string> args = {"-S",
+                                     socket_.string(),
+                                     "-f",
+                                     "/dev/null",
+                                     "start-server",
+                                     ";",
+                                     "set-option",
+                                     "-g",
+                                     "remain-on-exit",
+                                     "on",
+                                     ";",
+                                     "set-option",
+                                     "-g",
+                                     "status",
+                                     "off",
+                                     ";",
+                                     "new-session",
+                                     "-d",
+                                     "-s",
+                                     "qn",
+                                     "-x",
+                                     std::to_string(columns),
+                                     "-y",
+                                     std::to_string(rows)};
     if (!cwd.empty()) {
         args.push_back("-c");
         args.push_back(cwd.string());
@@ -160,10 +179,12 @@ std::optional<int> TmuxSession::exitStatus() {
     int status = 0;
     if (noted >> status) return status;
     // The shell itself was killed: what tmux knows, once it knows it.
-    std::string fields = tmux({"display-message", "-p", "-t", "qn", "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}"});
+    std::string fields =
+        tmux({"display-message", "-p", "-t", "qn", "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}"});
     std::size_t first = fields.find(':');
     std::size_t second = fields.find(':', first + 1);
-    if (first == std::string::npos || second == std::string::npos || fields.substr(0, first) != "1") return std::nullopt;
+    if (first == std::string::npos || second == std::string::npos || fields.substr(0, first) != "1")
+        return std::nullopt;
     std::string code = fields.substr(first + 1, second - first - 1);
     std::string signal = fields.substr(second + 1);
     while (!signal.empty() && (signal.back() == '\n' || signal.back() == ' ')) signal.pop_back();

@@ -13,9 +13,9 @@
 // The server runs on its own socket in a temporary folder, without any
 // configuration file (-f /dev/null), without a status line, and keeps the
 // pane after the program ends (remain-on-exit). The program runs under a
-// shell that notes its exit status, so the status is known reliably. It is killed when the session is destroyed. Once the program has
-// ended tmux writes "Pane is dead" on the last row and scrolls, so capture
-// the screen while the program still runs (e.g. waiting for a last key).
+// shell that notes its exit status, so the status is known reliably. It is killed when the session is destroyed. Once
+// the program has ended tmux writes "Pane is dead" on the last row and scrolls, so capture the screen while the program
+// still runs (e.g. waiting for a last key).
 
 #include <filesystem>
 #include <map>

@@ -30,16 +30,27 @@ std::string unescape(std::string_view text) {
         }
         char c = text[++i];
         switch (c) {
-        case 'r': bytes += '\r'; break;
-        case 'n': bytes += '\n'; break;
-        case 'a': bytes += '\a'; break;
-        case 't': bytes += '\t'; break;
-        case 'e': bytes += '\x1b'; break;
+        case 'r':
+            bytes += '\r';
+            break;
+        case 'n':
+            bytes += '\n';
+            break;
+        case 'a':
+            bytes += '\a';
+            break;
+        case 't':
+            bytes += '\t';
+            break;
+        case 'e':
+            bytes += '\x1b';
+            break;
         case 'x':
             bytes += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
             i += 2;
             break;
-        default: bytes += std::string{'\\', c};  // not an escape: kept as it is
+        default:
+            bytes += std::string{'\\', c};  // not an escape: kept as it is
         }
     }
     return bytes;
