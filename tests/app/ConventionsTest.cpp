@@ -9,7 +9,6 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +20,7 @@
 
 #include "app/LinuxConventions.h"
 #include "cli/HelpScreen.h"
+#include "support/Deadline.h"
 #include "support/QnProcess.h"
 #include "support/TestTree.h"
 
@@ -63,12 +63,6 @@ std::string asTerminalBytes(const std::string& text) {
         bytes += c;
     }
     return bytes;
-}
-
-long long nowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 struct TerminalRun {
@@ -114,17 +108,17 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args, int timeoutSecon
         execve(argv[0], argv.data(), envp);
         _exit(122);
     }
-    const long long deadline = nowMs() + timeoutSeconds * 1000LL;
+    const qn::test::Deadline deadline(timeoutSeconds * 1000LL);
     char buffer[4096];
     for (;;) {
-        const long long left = deadline - nowMs();
-        if (left <= 0) {
+        const int left = deadline.msLeft();
+        if (left == 0) {
             result.timedOut = true;
             kill(pid, SIGKILL);
             break;
         }
         pollfd fd{master, POLLIN, 0};
-        const int ready = poll(&fd, 1, static_cast<int>(left));
+        const int ready = poll(&fd, 1, left);
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) continue;
         const ssize_t n = read(master, buffer, sizeof buffer);

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "support/ProgramFixture.h"
 #include "support/QnProcess.h"
 #include "support/TestTree.h"
 
 using qn::test::QnResult;
-using qn::test::QnRun;
 using qn::test::TestTree;
 
 namespace {
@@ -19,24 +19,19 @@ namespace {
 const std::string Banner = "\r\nQuarn  v4.40\r\n\r\n";
 const std::string Bell = "\x07";
 
-class CommandLineRun : public ::testing::Test {
+class CommandLineRun : public qn::test::ProgramFixture {
 protected:
-    TestTree tree;
-
     void SetUp() override {
+        timeoutSeconds = 20;
         tree.makeDirectory("WORK");
         tree.writeFile("WORK/A.TXT", "alpha");
         tree.writeFile("WORK/B.BAK", "beta");
     }
 
     QnResult qn(std::vector<std::string> args, const std::string& qnValue = "", bool setQn = false) {
-        QnRun run;
-        run.args = std::move(args);
-        run.env = qn::test::driveEnv(tree.root());
-        if (setQn) run.env["QN"] = qnValue;
-        run.cwd = tree / "WORK";
-        run.timeoutSeconds = 20;
-        return qn::test::runQn(run);
+        env.erase("QN");
+        if (setQn) env["QN"] = qnValue;
+        return runIn("WORK", std::move(args));
     }
 };
 

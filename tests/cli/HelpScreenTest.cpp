@@ -3,44 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/RunState.h"
 #include "cli/HelpScreen.h"
 #include "cli/Options.h"
-#include "console/Console.h"
+#include "support/FakeConsole.h"
 
 namespace {
 
-// Every call as one entry: "clear", "pause", "print:<text>", "line:<text>".
-class CallLog : public qn::Console {
-public:
-    std::vector<std::string> calls;
-
-    qn::OutputMode mode() const override { return qn::OutputMode::Stream; }
-    int width() const override { return 80; }
-    void print(std::string_view t) override { calls.push_back("print:" + std::string(t)); }
-    void printLine(std::string_view t) override { calls.push_back("line:" + std::string(t)); }
-    void printInteger(std::int64_t) override { unexpected("printInteger"); }
-    void printTotal(float) override { unexpected("printTotal"); }
-    void tabTo(int) override { unexpected("tabTo"); }
-    void clearLine() override { unexpected("clearLine"); }
-    void clearScreen() override { calls.push_back("clear"); }
-    void beep() override { unexpected("beep"); }
-    void writeResultLine(std::string_view, std::string_view) override { unexpected("writeResultLine"); }
-    int readKey() override { unexpected("readKey"); }
-    std::string readAnswer() override { unexpected("readAnswer"); }
-    void waitAnyKey() override { calls.push_back("pause"); }
-    void waitForKey() override { unexpected("waitForKey"); }
-    void flush() override {}
-    bool standardStreamsAreTerminal() const override { return false; }
-    void discardPendingKeys() override {}
-
-private:
-    [[noreturn]] static void unexpected(const char* what) { throw std::logic_error(what); }
-};
+using qn::test::FakeConsole;
+using qn::test::KeyWaits;
 
 // The pages as they read on screen, blanks written out.
 const std::vector<std::vector<std::string>> ExpectedPages = {
@@ -103,7 +77,7 @@ std::vector<std::string> pageCalls(const std::vector<std::string>& page) {
 }
 
 TEST(Banner, ClearsThenWritesNameAndVersion) {
-    CallLog console;
+    FakeConsole console(KeyWaits::Recorded);
     qn::showBanner(console);
     EXPECT_EQ(console.calls, BannerCalls);
 }
@@ -111,7 +85,7 @@ TEST(Banner, ClearsThenWritesNameAndVersion) {
 TEST(Header, ShowsTheOptionsLineUnlessHelpIsAsked) {
     qn::RunState state;
     state.options.secure = true;
-    CallLog console;
+    FakeConsole console(KeyWaits::Recorded);
     qn::showHeader(state, console);
     const std::vector<std::string> optionsCalls = {
         "line:",
@@ -122,14 +96,14 @@ TEST(Header, ShowsTheOptionsLineUnlessHelpIsAsked) {
     EXPECT_EQ(console.calls, BannerCalls + optionsCalls);
 
     state.options.help = true;
-    CallLog helpConsole;
+    FakeConsole helpConsole(KeyWaits::Recorded);
     qn::showHeader(state, helpConsole);
     const std::vector<std::string> twoEmptyLines = {"line:", "line:"};
     EXPECT_EQ(helpConsole.calls, BannerCalls + twoEmptyLines);
 }
 
 TEST(Help, WritesThreePagesWithAPauseAndTheBannerBetween) {
-    CallLog console;
+    FakeConsole console(KeyWaits::Recorded);
     qn::showHelp(console);
 
     const std::vector<std::string> pageBreak =
@@ -161,7 +135,7 @@ TEST(Help, PlainTextIsThePagesWithoutPausesOrClearing) {
     }
     EXPECT_EQ(qn::helpPagesText("\r\n"), expected);
 
-    CallLog console;
+    FakeConsole console(KeyWaits::Recorded);
     qn::printHelpPages(console);
     EXPECT_EQ(console.calls, pageCalls(ExpectedPages[0]) + pageCalls(ExpectedPages[1]) + pageCalls(ExpectedPages[2]));
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/HelpScreen.h"
+#include "support/Deadline.h"
 #include "support/PtySession.h"
 #include "support/QnProcess.h"
 #include "support/TestTree.h"
@@ -42,8 +43,8 @@ std::size_t count(const std::string& text, const std::string& part) {
 
 // Stream mode: waits until the output file holds the text `times` times.
 bool waitForStream(const PtySession& pty, const std::string& text, std::size_t times, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
+    const qn::test::Deadline deadline(timeoutMs);
+    while (!deadline.passed()) {
         if (count(pty.streamOutput(), text) >= times) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/Deadline.h"
 #include "support/PtySession.h"
 #include "support/QnProcess.h"
 #include "support/TestTree.h"
@@ -71,8 +72,8 @@ TEST(ProgramConsole, AHangUpAtAQuestionEndsWithTheErrorReportAndStatus255) {
     options.stdoutToPty = false;
     options.ignoredSignals = {SIGHUP};
     PtySession pty(options);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeout);
-    while (pty.streamOutput().find("   ? ") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    const qn::test::Deadline deadline(Timeout);
+    while (pty.streamOutput().find("   ? ") == std::string::npos && !deadline.passed())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     pty.hangUp();
     EXPECT_EQ(pty.waitExit(Timeout), 255);

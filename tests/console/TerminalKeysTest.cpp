@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/Deadline.h"
 #include "support/PtySession.h"
 #include "support/QnProcess.h"
 #include "support/TestTree.h"
@@ -184,13 +185,13 @@ TEST(OutputMode, StreamModeWritesTheQuestionToTheStreamBeforeWaitingAndClearsThe
     PtyOptions options;
     options.stdoutToPty = false;
     Driver d({"line:first", "clearscreen", "print:Ok? ", "answer", "pause"}, options);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeout);
-    while (d.pty->streamOutput().find("Ok? ") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    const qn::test::Deadline deadline(Timeout);
+    while (d.pty->streamOutput().find("Ok? ") == std::string::npos && !deadline.passed())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(d.pty->streamOutput(), "first\r\nOk? ");
     d.pty->type("y");
     ASSERT_TRUE(d.pty->waitForOutput("\x1b[2J", Timeout));
-    while (d.pty->streamOutput().find("key: ") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    while (d.pty->streamOutput().find("key: ") == std::string::npos && !deadline.passed())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     d.pty->type("\x1bOP");
     EXPECT_EQ(d.pty->waitExit(Timeout), 0);

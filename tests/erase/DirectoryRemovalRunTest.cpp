@@ -8,31 +8,26 @@
 #include <vector>
 
 #include "erase/ExpectedOutput.h"
+#include "support/ProgramFixture.h"
 #include "support/QnProcess.h"
 #include "support/TestTree.h"
 
 using qn::test::clearedResultLine;
 using qn::test::QnResult;
-using qn::test::QnRun;
 using qn::test::resultLine;
 using qn::test::TestTree;
 using qn::test::totalsLine;
 
 namespace {
 
-class DirectoryRemovalRun : public ::testing::Test {
+class DirectoryRemovalRun : public qn::test::ProgramFixture {
 protected:
-    TestTree c;
+    const TestTree& c = tree;
     TestTree a;
 
-    QnResult qn(std::vector<std::string> args, const std::string& cwd = "") {
-        QnRun run;
-        run.args = std::move(args);
-        run.env = qn::test::driveEnv(c.root());
-        run.env["QN_DRIVE_A"] = a.root().string();
-        run.cwd = c / cwd;
-        return qn::test::runQn(run);
-    }
+    void SetUp() override { env["QN_DRIVE_A"] = a.root().string(); }
+
+    QnResult qn(std::vector<std::string> args, const std::string& cwd = "") { return runIn(cwd, std::move(args)); }
 };
 
 TEST_F(DirectoryRemovalRun, EmptiedFolderIsRemoved) {

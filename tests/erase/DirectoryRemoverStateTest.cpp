@@ -5,9 +5,9 @@
 
 #include "app/Run.h"
 #include "erase/DirectoryRemover.h"
-#include "erase/RecordingConsole.h"
 #include "platform/LinuxFileSystem.h"
 #include "platform/RunFailure.h"
+#include "support/FakeConsole.h"
 #include "support/TestTree.h"
 
 namespace {
@@ -18,7 +18,7 @@ class RemoverState : public ::testing::Test {
 protected:
     TestTree c;
     TestTree d;
-    qn::test::RecordingConsole console;
+    qn::test::FakeConsole console;
 
     qn::LinuxFileSystem fileSystem(const std::string& cwd = "") {
         return qn::LinuxFileSystem({}, {{"QN_DRIVE_C", c.root().string()}, {"QN_DRIVE_D", d.root().string()}},

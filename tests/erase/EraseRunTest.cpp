@@ -10,32 +10,24 @@
 #include <vector>
 
 #include "erase/ExpectedOutput.h"
+#include "support/ProgramFixture.h"
 #include "support/QnProcess.h"
 #include "support/TestTree.h"
 
 namespace fs = std::filesystem;
 using qn::test::clearedResultLine;
 using qn::test::QnResult;
-using qn::test::QnRun;
 using qn::test::resultLine;
 using qn::test::TestTree;
 using qn::test::totalsLine;
 
 namespace {
 
-class EraseRun : public ::testing::Test {
+class EraseRun : public qn::test::ProgramFixture {
 protected:
-    TestTree tree;
-
     void SetUp() override { tree.makeDirectory("WORK"); }
 
-    QnResult qn(std::vector<std::string> args, const std::string& cwd = "WORK") {
-        QnRun run;
-        run.args = std::move(args);
-        run.env = qn::test::driveEnv(tree.root());
-        run.cwd = tree / cwd;
-        return qn::test::runQn(run);
-    }
+    QnResult qn(std::vector<std::string> args, const std::string& cwd = "WORK") { return runIn(cwd, std::move(args)); }
 };
 
 TEST_F(EraseRun, TypicalSecureRunWritesTheResultLinesAndTotals) {

@@ -9,24 +9,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "support/ChildArguments.h"
+#include "support/Deadline.h"
 
 namespace qn::test {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int msLeft(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
@@ -119,18 +112,18 @@ const std::string& PtySession::output() {
 }
 
 bool PtySession::waitForOutput(std::string_view text, int timeoutMs) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const Deadline deadline(timeoutMs);
     while (output().find(text) == std::string::npos) {
-        if (msLeft(deadline) == 0) return false;
-        readAvailable(std::min(msLeft(deadline), 50));
+        if (deadline.passed()) return false;
+        readAvailable(deadline.msLeft(50));
     }
     return true;
 }
 
 std::string PtySession::outputDuring(int milliseconds) {
     std::size_t start = output().size();
-    auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (msLeft(deadline) > 0) readAvailable(msLeft(deadline));
+    const Deadline deadline(milliseconds);
+    while (!deadline.passed()) readAvailable(deadline.msLeft());
     return output().substr(start);
 }
 
@@ -142,7 +135,7 @@ std::string PtySession::streamOutput() const {
 }
 
 std::optional<int> PtySession::waitExit(int timeoutMs) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const Deadline deadline(timeoutMs);
     while (!status_) {
         int raw = 0;
         pid_t done = waitpid(pid_, &raw, WNOHANG);
@@ -150,7 +143,7 @@ std::optional<int> PtySession::waitExit(int timeoutMs) {
             status_ = statusOf(raw);
             break;
         }
-        if (msLeft(deadline) == 0) {
+        if (deadline.passed()) {
             kill(pid_, SIGKILL);
             while (waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
             }
@@ -159,7 +152,7 @@ std::optional<int> PtySession::waitExit(int timeoutMs) {
             return std::nullopt;
         }
         // Keep reading, so a program that writes a lot never blocks on the terminal.
-        readAvailable(std::min(msLeft(deadline), 20));
+        readAvailable(deadline.msLeft(20));
     }
     output();
     return status_;
@@ -177,19 +170,6 @@ termios PtySession::settings() const {
     termios now{};
     if (tcgetattr(slave_, &now) != 0) fail("tcgetattr");
     return now;
-}
-
-bool sameSettings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-std::string describeSettings(const termios& t) {
-    std::ostringstream text;
-    text << std::hex << "iflag " << t.c_iflag << " oflag " << t.c_oflag << " cflag " << t.c_cflag << " lflag "
-         << t.c_lflag << " cc";
-    for (cc_t c : t.c_cc) text << ' ' << static_cast<unsigned>(c);
-    return text.str();
 }
 
 }  // namespace qn::test

@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/TerminalSettings.h"
+
 namespace qn::test {
 
 struct PtyOptions {
@@ -81,9 +83,5 @@ private:
     std::filesystem::path stdoutFile_;
     termios atStart_{};
 };
-
-// Equal input, output, control and local flags and control characters.
-bool sameSettings(const termios& a, const termios& b);
-std::string describeSettings(const termios& t);
 
 }  // namespace qn::test

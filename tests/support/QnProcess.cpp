@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,16 +11,9 @@
 #include <stdexcept>
 
 #include "support/ChildArguments.h"
+#include "support/Deadline.h"
 
 namespace qn::test {
-
-namespace {
-long long nowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-}  // namespace
 
 QnResult runQn(const QnRun& run) {
     int outPipe[2];
@@ -50,16 +42,16 @@ QnResult runQn(const QnRun& run) {
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
-    long long deadline = nowMs() + run.timeoutSeconds * 1000LL;
+    const Deadline deadline(run.timeoutSeconds * 1000LL);
     char buffer[65536];
     while (open > 0) {
-        long long left = deadline - nowMs();
-        if (left <= 0) {
+        const int left = deadline.msLeft();
+        if (left == 0) {
             result.timedOut = true;
             kill(pid, SIGKILL);
             break;
         }
-        int ready = poll(fds, 2, static_cast<int>(left));
+        int ready = poll(fds, 2, left);
         if (ready < 0 && errno == EINTR) continue;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;

@@ -14,13 +14,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/Deadline.h"
+
 extern char** environ;
 
 namespace qn::test {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::string shellQuoted(const std::string& word) {
     std::string quoted = "'";
@@ -61,11 +61,11 @@ Output runTmux(const std::vector<std::string>& args) {
     close(pipeFds[1]);
     Output out;
     char buffer[4096];
-    auto deadline = Clock::now() + std::chrono::seconds(20);
+    const Deadline deadline(20000);
     for (;;) {
         pollfd ready{pipeFds[0], POLLIN, 0};
         if (poll(&ready, 1, 100) < 0 && errno != EINTR) break;
-        if (Clock::now() > deadline) {
+        if (deadline.passed()) {
             kill(pid, SIGKILL);
             break;
         }
@@ -166,9 +166,9 @@ std::string TmuxSession::capture() {
 }
 
 bool TmuxSession::waitForText(std::string_view text, int timeoutMs) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const Deadline deadline(timeoutMs);
     while (capture().find(text) == std::string::npos) {
-        if (Clock::now() > deadline) return false;
+        if (deadline.passed()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
@@ -194,10 +194,10 @@ std::optional<int> TmuxSession::exitStatus() {
 }
 
 std::optional<int> TmuxSession::waitExit(int timeoutMs) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const Deadline deadline(timeoutMs);
     for (;;) {
         if (auto status = exitStatus()) return status;
-        if (Clock::now() > deadline) return std::nullopt;
+        if (deadline.passed()) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

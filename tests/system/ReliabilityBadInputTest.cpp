@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ReliabilitySupport.h"
+#include "support/ProgramFixture.h"
 #include "support/QnProcess.h"
 #include "support/TestTree.h"
 
@@ -138,11 +139,8 @@ void runCases(const std::vector<Case>& cases) {
         for (const std::string& file : c.extraFiles) tree.writeFile(file, "extra");
         const std::string before = treeFingerprint(tree.root());
 
-        QnRun run;
-        run.args = c.args;
-        run.env = qn::test::driveEnv(tree.root());
+        QnRun run = qn::test::runOnDriveC(tree, "WORK", c.args);
         if (!c.qnValue.empty()) run.env["QN"] = c.qnValue;
-        run.cwd = tree / "WORK";
         run.timeoutSeconds = 30;
         const QnResult result = qn::test::runQn(run);
 
@@ -164,11 +162,8 @@ TEST(ReliabilityBadInput, OddDrivesPathsAndNames) { runCases(driveAndPathCases()
 TEST(ReliabilityBadInput, EveryInvalidWordOfAHugeQnIsReported) {
     TestTree tree;
     fillWork(tree);
-    QnRun run;
-    run.args = {"*.BAK", "/NOQ"};
-    run.env = qn::test::driveEnv(tree.root());
+    QnRun run = qn::test::runOnDriveC(tree, "WORK", {"*.BAK", "/NOQ"});
     run.env["QN"] = joined(repeated("xyz", 3000));
-    run.cwd = tree / "WORK";
     const QnResult result = qn::test::runQn(run);
 
     EXPECT_EQ(result.status, 1);
@@ -197,10 +192,7 @@ TEST(ReliabilityBadInput, NamesWithControlAndNonAsciiBytes) {
         for (const std::string& name : unspellable) tree.writeFile("WORK/" + name, "stays: " + name);
         const std::string before = treeFingerprint(tree.root());
 
-        QnRun run;
-        run.args = {"*.BAK", "/NOQ", "VER", mode};
-        run.env = qn::test::driveEnv(tree.root());
-        run.cwd = tree / "WORK";
+        const QnRun run = qn::test::runOnDriveC(tree, "WORK", {"*.BAK", "/NOQ", "VER", mode});
         const QnResult result = qn::test::runQn(run);
 
         EXPECT_EQ(result.status, 0) << result.out;
@@ -315,11 +307,8 @@ TEST(ReliabilityBadInput, FileDeeperThanTheHostPathLimit) {
     ASSERT_GT(deep.dosFolder().size(), static_cast<std::size_t>(PATH_MAX));
     const std::string before = treeFingerprint(tree.root());
 
-    QnRun run;
-    run.args = {deep.dosFolder() + "*.*", "/NOQ", "SEC", "VER"};
-    run.env = qn::test::driveEnv(tree.root());
+    QnRun run = qn::test::runOnDriveC(tree, "WORK", {deep.dosFolder() + "*.*", "/NOQ", "SEC", "VER"});
     run.env["QN_DRIVE_D"] = deepDrive.root().string();
-    run.cwd = tree / "WORK";
     const QnResult result = qn::test::runQn(run);
 
     // The folders are walked one by one, so the path's length is no limit.

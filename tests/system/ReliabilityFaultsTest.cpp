@@ -18,6 +18,7 @@
 
 #include "ReliabilitySupport.h"
 #include "ReliabilityTerminal.h"
+#include "support/ProgramFixture.h"
 #include "support/QnProcess.h"
 #include "support/TestTree.h"
 
@@ -192,12 +193,9 @@ protected:
     }
 
     QnResult qnAsNobody(std::vector<std::string> args) {
-        QnRun run;
+        args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program.string()});
+        QnRun run = qn::test::runOnDriveC(tree, "WORK", std::move(args));
         run.program = "/usr/bin/setpriv";
-        run.args = {"--reuid=65534", "--regid=65534", "--clear-groups", program.string()};
-        run.args.insert(run.args.end(), args.begin(), args.end());
-        run.env = qn::test::driveEnv(tree.root());
-        run.cwd = tree / "WORK";
         run.timeoutSeconds = 30;
         return qn::test::runQn(run);
     }
@@ -364,12 +362,9 @@ TEST(ReliabilityFaults, OutputThatCannotBeWritten) {
 
 // Runs the program through the shell, which sets up what the case needs.
 QnResult qnThroughShell(const TestTree& tree, const std::string& script, std::vector<std::string> args) {
-    QnRun run;
+    args.insert(args.begin(), {"-c", script, QN_BINARY});
+    QnRun run = qn::test::runOnDriveC(tree, "WORK", std::move(args));
     run.program = "/bin/sh";
-    run.args = {"-c", script, QN_BINARY};
-    run.args.insert(run.args.end(), args.begin(), args.end());
-    run.env = qn::test::driveEnv(tree.root());
-    run.cwd = tree / "WORK";
     run.timeoutSeconds = 30;
     return qn::test::runQn(run);
 }

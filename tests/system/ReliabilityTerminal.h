@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/TerminalSettings.h"
+
 namespace qn::test {
 
 class TerminalJob {
@@ -62,9 +64,5 @@ private:
     std::size_t mark_ = 0;
     termios initial_{};
 };
-
-// Two settings are the same for every flag and control character the
-// program may touch.
-bool sameSettings(const termios& a, const termios& b);
 
 }  // namespace qn::test

@@ -5,27 +5,20 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "support/ChildArguments.h"
+#include "support/Deadline.h"
 
 namespace qn::test {
 
 namespace {
-
-long long nowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 bool readAll(int fd, void* data, std::size_t size) {
     auto* bytes = static_cast<char*>(data);
@@ -120,16 +113,15 @@ void TerminalJob::readAvailable(int timeoutMs) {
 }
 
 bool TerminalJob::waitForOutput(std::string_view text, int timeoutMs) {
-    const long long deadline = nowMs() + timeoutMs;
+    const Deadline deadline(timeoutMs);
     for (;;) {
         const std::size_t at = output_.find(text, mark_);
         if (at != std::string::npos) {
             mark_ = at + text.size();
             return true;
         }
-        const long long left = deadline - nowMs();
-        if (left <= 0) return false;
-        readAvailable(static_cast<int>(left < 50 ? left : 50));
+        if (deadline.passed()) return false;
+        readAvailable(deadline.msLeft(50));
     }
 }
 
@@ -150,7 +142,7 @@ termios TerminalJob::settings() const {
 
 bool TerminalJob::ended(int timeoutMs) {
     if (ended_) return true;
-    const long long deadline = nowMs() + timeoutMs;
+    const Deadline deadline(timeoutMs);
     for (;;) {
         int status = 0;
         if (waitpid(leader_, &status, WNOHANG) == leader_) {
@@ -162,7 +154,7 @@ bool TerminalJob::ended(int timeoutMs) {
             }
             return true;
         }
-        if (nowMs() >= deadline) return false;
+        if (deadline.passed()) return false;
         readAvailable(20);
     }
 }
@@ -178,17 +170,12 @@ int TerminalJob::wait(int timeoutMs) {
 }
 
 int TerminalJob::pressUntilEnd(std::string_view key, int timeoutMs) {
-    const long long deadline = nowMs() + timeoutMs;
-    while (nowMs() < deadline) {
+    const Deadline deadline(timeoutMs);
+    while (!deadline.passed()) {
         send(key);
         if (ended(300)) return status_;
     }
     return wait(0);
-}
-
-bool sameSettings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 }  // namespace qn::test
