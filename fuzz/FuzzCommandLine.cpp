@@ -71,19 +71,20 @@ std::string asStreamed(std::string_view text) {
 void writeAsTheRunWould(const qn::RunState& state, qn::OutputMode mode, int width) {
     std::string out;
     const std::unique_ptr<qn::Console> console = qn::makeStringConsole(mode, out, {}, width);
-    if (!state.lastErrorMessage.empty() || state.options.help) qn::showHeader(state, *console);
+    if (!state.lastErrorMessage.empty() || state.commandLine.options.help)
+        qn::showHeader(state.commandLine.options, *console);
     if (!state.pendingMessages.empty()) {
         console->beep();
         console->printLine(state.pendingMessages);
     }
-    for (int index = 1; index < state.firstOptionWordIndex; ++index) {
-        console->writeResultLine(state.words[static_cast<std::size_t>(index)], "no matches found.");
+    for (int index = 1; index < state.commandLine.firstOptionWordIndex; ++index) {
+        console->writeResultLine(state.commandLine.words[static_cast<std::size_t>(index)], "no matches found.");
     }
     console->flush();
     if (mode != qn::OutputMode::Stream) return;
     check(out.find(asStreamed(state.pendingMessages)) != std::string::npos, "messages reach the stream whole");
-    for (int index = 1; index < state.firstOptionWordIndex; ++index) {
-        const std::string name = asStreamed(state.words[static_cast<std::size_t>(index)]);
+    for (int index = 1; index < state.commandLine.firstOptionWordIndex; ++index) {
+        const std::string name = asStreamed(state.commandLine.words[static_cast<std::size_t>(index)]);
         check(out.find(name) != std::string::npos, "each file-spec reaches the stream whole");
     }
 }
@@ -106,9 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qnValue = qnValue.substr(0, qnValue.find('\0'));  // an environment value ends at a NUL
 
     qn::RunState state;
-    state.scanner.setDelimiter(' ');
-    state.argumentLine = qn::rebuildArgumentLine(tail, qnValue);
-    qn::splitWords(state);
+    const qn::MessageSink addMessage = [&state](std::string_view message) { qn::addPendingMessage(state, message); };
+    state.commandLine.scanner.setDelimiter(' ');
+    state.commandLine.argumentLine = qn::rebuildArgumentLine(tail, qnValue);
+    qn::splitWords(state.commandLine);
 
     const std::size_t separator = tail.find_first_of("(/");
     std::vector<std::string> expected;
@@ -118,54 +120,58 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     appendWords(expected, qnValue);
     if (separator != std::string::npos) appendWords(expected, std::string_view(tail).substr(separator + 1));
 
-    check(state.wordCount >= 1 && static_cast<std::size_t>(state.wordCount) == expected.size() + 1,
+    check(state.commandLine.wordCount >= 1 &&
+              static_cast<std::size_t>(state.commandLine.wordCount) == expected.size() + 1,
           "word count is one past the words");
-    check(state.words.size() > static_cast<std::size_t>(state.wordCount), "end mark stored");
-    check(state.words[static_cast<std::size_t>(state.wordCount)].empty(), "end mark is empty");
-    for (std::size_t i = 0; i < expected.size(); ++i) check(state.words[i + 1] == expected[i], "words as split");
-    check(static_cast<std::size_t>(state.firstOptionWordIndex) == fileSpecs + 1, "separator word index");
+    check(state.commandLine.words.size() > static_cast<std::size_t>(state.commandLine.wordCount), "end mark stored");
+    check(state.commandLine.words[static_cast<std::size_t>(state.commandLine.wordCount)].empty(), "end mark is empty");
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        check(state.commandLine.words[i + 1] == expected[i], "words as split");
+    check(static_cast<std::size_t>(state.commandLine.firstOptionWordIndex) == fileSpecs + 1, "separator word index");
 
-    const std::vector<std::string> beforeParse = state.words;
-    qn::parseOptions(state);
+    const std::vector<std::string> beforeParse = state.commandLine.words;
+    qn::parseOptions(state.commandLine, addMessage);
 
     std::size_t invalid = 0;
-    for (int index = state.firstOptionWordIndex; index < state.wordCount; ++index) {
+    for (int index = state.commandLine.firstOptionWordIndex; index < state.commandLine.wordCount; ++index) {
         std::string_view word = beforeParse[static_cast<std::size_t>(index)];
         if (!word.empty() && word.front() == '(') word.remove_prefix(1);
         if (!word.empty() && word.front() == '/') word.remove_prefix(1);
-        check(state.words[static_cast<std::size_t>(index)] == word, "option word loses one ( and one /");
+        check(state.commandLine.words[static_cast<std::size_t>(index)] == word, "option word loses one ( and one /");
         const std::string_view key = word.substr(0, 3);
         const bool passedOver = key.empty() || key == "(" || key == ")" || key == "/";
         if (!passedOver && !isOptionKey(key)) ++invalid;
     }
-    for (int index = 1; index < state.firstOptionWordIndex; ++index) {
-        check(state.words[static_cast<std::size_t>(index)] == beforeParse[static_cast<std::size_t>(index)],
+    for (int index = 1; index < state.commandLine.firstOptionWordIndex; ++index) {
+        check(state.commandLine.words[static_cast<std::size_t>(index)] == beforeParse[static_cast<std::size_t>(index)],
               "file-specs stay as split");
     }
     check(countOf(state.pendingMessages, "\r") >= invalid, "one message per invalid word");
     check(state.pendingMessages.empty() || state.pendingMessages.back() == '\r', "messages end with CR");
 
     const std::size_t beforeChecks = countOf(state.pendingMessages, "\r");
-    if (!state.options.help) qn::checkFileSpecCount(state);
+    if (!state.commandLine.options.help) qn::checkFileSpecCount(state.commandLine, addMessage);
     const std::size_t added = countOf(state.pendingMessages, "\r") - beforeChecks;
     const bool none = fileSpecs == 0;
     const bool tooMany = fileSpecs > 20;
-    check(state.options.help ? added == 0 : added == (none ? 1u : 0u) + (tooMany ? 1u : 0u), "count checks");
+    check(state.commandLine.options.help ? added == 0 : added == (none ? 1u : 0u) + (tooMany ? 1u : 0u),
+          "count checks");
 
-    const std::string line = qn::optionsLineText(state.options);
+    const std::string line = qn::optionsLineText(state.commandLine.options);
     check(line.rfind("Options being used are:  ", 0) == 0, "options line start");
     check(line.size() <= 78 && line.size() >= 2 && line.substr(line.size() - 2) == "  ", "options line shape");
-    check((line.find("  QUEry  ") != std::string::npos) == state.options.query, "query shown as set");
+    check((line.find("  QUEry  ") != std::string::npos) == state.commandLine.options.query, "query shown as set");
 
     const int width = 1 + static_cast<int>(size % 160);
     writeAsTheRunWould(state, qn::OutputMode::Stream, width);
     writeAsTheRunWould(state, qn::OutputMode::Screen, width);
 
-    qn::finishStatusWord(state);
-    const std::string& status = state.statusWord;
+    qn::finishStatusWord(state.commandLine);
+    const std::string& status = state.commandLine.statusWord;
     check(status == "erased." || status == "secured/erased." || status == "erased.(NOERASE)" ||
               status == "secured/erased.(NOERASE)",
           "status word");
-    check((status.find("secured") != std::string::npos) == state.options.secure, "status word follows secure");
+    check((status.find("secured") != std::string::npos) == state.commandLine.options.secure,
+          "status word follows secure");
     return 0;
 }

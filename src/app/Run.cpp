@@ -7,52 +7,54 @@
 #include "cli/Options.h"
 #include "console/Console.h"
 #include "erase/EndOfRun.h"
+#include "erase/EraseRun.h"
 #include "erase/FileSpec.h"
 #include "platform/FileSystem.h"
 #include "platform/RunFailure.h"
 
 namespace qn {
 
-void run(Run& r) {
-    RunState& s = r.state;
-    Console& console = r.console;
+void run(RunState& state, Console& console, FileSystem& fs) {
+    CommandLine& commandLine = state.commandLine;
+    const RunOptions& options = commandLine.options;
+    const MessageSink addMessage = [&state](std::string_view message) { addPendingMessage(state, message); };
 
     console.printLine();
 
-    s.scanner.setDelimiter(' ');
-    buildArgumentLine(s, r.fs);
-    splitWords(s);
-    parseOptions(s);
+    commandLine.scanner.setDelimiter(' ');
+    buildArgumentLine(commandLine, fs);
+    splitWords(commandLine);
+    parseOptions(commandLine, addMessage);
 
-    if (!s.lastErrorMessage.empty() || s.options.help) showHeader(s, console);
+    if (!state.lastErrorMessage.empty() || options.help) showHeader(options, console);
 
-    if (s.options.help) {
+    if (options.help) {
         showHelp(console);
     } else {
-        checkFileSpecCount(s);
-        if (!s.pendingMessages.empty()) {
+        checkFileSpecCount(commandLine, addMessage);
+        if (!state.pendingMessages.empty()) {
             console.beep();
-            console.printLine(s.pendingMessages);
-            s.exitStatus = 1;
+            console.printLine(state.pendingMessages);
+            state.exitStatus = 1;
         }
     }
 
-    if (s.exitStatus != 0) r.fs.exitProcess(s.exitStatus);
+    if (state.exitStatus != 0) fs.exitProcess(state.exitStatus);
 
-    finishStatusWord(s);
+    finishStatusWord(commandLine);
+    EraseRun eraseRun{options, commandLine.statusWord, state.totals, state.exitStatus, console, fs};
 
-    if (s.options.query && !s.options.type) {
+    if (options.query && !options.type) {
         console.print("Ok to erase files ? ");
-        if (console.readAnswer() != "Y") endRun(r);
+        if (console.readAnswer() != "Y") endRun(eraseRun);
     }
 
-    s.fileSpecCount = s.firstOptionWordIndex - 1;
-    for (int index = 1; index <= s.fileSpecCount; ++index) {
+    for (int index = 1; index <= fileSpecCount(commandLine); ++index) {
         console.endIfSignalled();
-        beginFileSpec(r, index);
+        beginFileSpec(eraseRun, commandLine.words[static_cast<std::size_t>(index)]);
     }
 
-    endRun(r);
+    endRun(eraseRun);
 }
 
 int runProcess(int argc, char** argv) {
@@ -61,8 +63,8 @@ int runProcess(int argc, char** argv) {
     std::unique_ptr<Console> console = openProcessConsole();
     try {
         std::unique_ptr<FileSystem> fs = openProcessFileSystem(argc, argv);
-        Run r{RunState{}, *console, *fs};
-        run(r);
+        RunState state;
+        run(state, *console, *fs);
     } catch (const RunExit& exit) {
         console->flush();
         return exit.status;

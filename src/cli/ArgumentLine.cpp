@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "app/RunState.h"
+#include "cli/CommandLine.h"
 #include "platform/FileSystem.h"
 
 namespace qn {
@@ -40,22 +40,22 @@ std::string rebuildArgumentLine(std::string_view commandTail, std::string_view q
     return line;
 }
 
-void buildArgumentLine(RunState& state, FileSystem& fs) {
-    state.argumentLine = rebuildArgumentLine(fs.commandTail(), fs.environmentValue("QN"));
+void buildArgumentLine(CommandLine& commandLine, FileSystem& fs) {
+    commandLine.argumentLine = rebuildArgumentLine(fs.commandTail(), fs.environmentValue("QN"));
 }
 
-void splitWords(RunState& state) {
-    state.scanner.resetScan();
-    state.wordCount = 0;
-    state.firstOptionWordIndex = 0;
-    state.words.assign(1, std::string());  // entry 0 stays unused
+void splitWords(CommandLine& commandLine) {
+    commandLine.scanner.resetScan();
+    commandLine.wordCount = 0;
+    commandLine.firstOptionWordIndex = 0;
+    commandLine.words.assign(1, std::string());  // entry 0 stays unused
 
     for (;;) {
-        ++state.wordCount;
-        state.words.push_back(state.scanner.nextWord(state.argumentLine));
-        const std::string& word = state.words.back();
-        if (state.firstOptionWordIndex == 0 && word.find('(') != std::string::npos) {
-            state.firstOptionWordIndex = state.wordCount;
+        ++commandLine.wordCount;
+        commandLine.words.push_back(commandLine.scanner.nextWord(commandLine.argumentLine));
+        const std::string& word = commandLine.words.back();
+        if (commandLine.firstOptionWordIndex == 0 && word.find('(') != std::string::npos) {
+            commandLine.firstOptionWordIndex = commandLine.wordCount;
         }
         if (word.empty()) break;
     }

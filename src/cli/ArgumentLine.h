@@ -7,18 +7,18 @@
 
 namespace qn {
 
-struct RunState;
+struct CommandLine;
 class FileSystem;
 
 // The rebuild from a command tail (already read by the platform) and the
 // value of QN (not yet trimmed).
 std::string rebuildArgumentLine(std::string_view commandTail, std::string_view qnValue);
 
-// Reads the command tail and QN through the file system into the run state.
-void buildArgumentLine(RunState& state, FileSystem& fs);
+// Reads the command tail and QN through the file system into the command line.
+void buildArgumentLine(CommandLine& commandLine, FileSystem& fs);
 
 // Fills the word list (end mark included), the word count and the first
 // option word index from the argument line. The list grows as needed.
-void splitWords(RunState& state);
+void splitWords(CommandLine& commandLine);
 
 }  // namespace qn

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <span>
 
-#include "app/RunState.h"
 #include "cli/Options.h"
 #include "console/Console.h"
 
@@ -95,11 +94,11 @@ void showBanner(Console& console) {
     console.printLine();
 }
 
-void showHeader(const RunState& state, Console& console) {
+void showHeader(const RunOptions& options, Console& console) {
     showBanner(console);
-    if (!state.options.help) {
+    if (!options.help) {
         console.printLine();
-        printOptionsLine(state, console);
+        printOptionsLine(options, console);
     }
     console.printLine();
     console.printLine();

@@ -7,7 +7,7 @@
 
 namespace qn {
 
-struct RunState;
+struct RunOptions;
 class Console;
 
 inline constexpr std::string_view VersionText = "4.40";
@@ -16,7 +16,7 @@ inline constexpr std::string_view VersionText = "4.40";
 std::string bannerTitle();
 
 void showBanner(Console& console);
-void showHeader(const RunState& state, Console& console);
+void showHeader(const RunOptions& options, Console& console);
 void showHelp(Console& console);
 
 // The help text without pauses or clearing, for writing it as plain lines.

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "app/RunState.h"
 #include "cli/RunOptions.h"
 #include "console/Console.h"
 
@@ -15,32 +14,32 @@ namespace {
 
 struct OptionKey {
     std::string_view key;
-    void (*apply)(RunState&);
+    void (*apply)(CommandLine&);
 };
 
 // The key is what the parser compares: exact case, three letters at most.
 constexpr std::array<OptionKey, 13> OptionKeys{{
-    {"HEL", [](RunState& s) { s.options.help = true; }},
-    {"?", [](RunState& s) { s.options.help = true; }},
-    {"NOQ", [](RunState& s) { s.options.query = false; }},
-    {"QUE", [](RunState& s) { s.options.query = true; }},
-    {"NOT", [](RunState& s) { s.options.type = false; }},
-    {"TYP", [](RunState& s) { s.options.type = true; }},
-    {"NOE", [](RunState& s) { s.options.erase = false; }},
-    {"ERA", [](RunState& s) { s.options.erase = true; }},
-    {"VER", [](RunState& s) { s.options.verify = true; }},
-    {"NOV", [](RunState& s) { s.options.verify = false; }},
+    {"HEL", [](CommandLine& s) { s.options.help = true; }},
+    {"?", [](CommandLine& s) { s.options.help = true; }},
+    {"NOQ", [](CommandLine& s) { s.options.query = false; }},
+    {"QUE", [](CommandLine& s) { s.options.query = true; }},
+    {"NOT", [](CommandLine& s) { s.options.type = false; }},
+    {"TYP", [](CommandLine& s) { s.options.type = true; }},
+    {"NOE", [](CommandLine& s) { s.options.erase = false; }},
+    {"ERA", [](CommandLine& s) { s.options.erase = true; }},
+    {"VER", [](CommandLine& s) { s.options.verify = true; }},
+    {"NOV", [](CommandLine& s) { s.options.verify = false; }},
     {"NOS",
-     [](RunState& s) {
+     [](CommandLine& s) {
          s.options.secure = false;
          s.statusWord = "erased.";
      }},
     {"SEC",
-     [](RunState& s) {
+     [](CommandLine& s) {
          s.options.secure = true;
          s.statusWord = "secured/erased.";
      }},
-    {"RMD", [](RunState& s) { s.options.rmdir = true; }},
+    {"RMD", [](CommandLine& s) { s.options.rmdir = true; }},
 }};
 
 // Keys that stand for no option: the separator itself and wrapping marks.
@@ -67,11 +66,11 @@ constexpr std::array<OptionText, 6> OptionsLineOrder{{
 
 }  // namespace
 
-void parseOptions(RunState& state) {
-    if (state.firstOptionWordIndex < 1) return;  // no separator word, no options
-    for (int index = state.firstOptionWordIndex; index < state.wordCount; ++index) {
+void parseOptions(CommandLine& commandLine, const MessageSink& addMessage) {
+    if (commandLine.firstOptionWordIndex < 1) return;  // no separator word, no options
+    for (int index = commandLine.firstOptionWordIndex; index < commandLine.wordCount; ++index) {
         // The words are changed in place: later readers see them shortened.
-        std::string& word = state.words[static_cast<std::size_t>(index)];
+        std::string& word = commandLine.words[static_cast<std::size_t>(index)];
         dropLeading(word, '(');
         dropLeading(word, '/');
         const std::string_view key = std::string_view(word).substr(0, 3);
@@ -80,18 +79,17 @@ void parseOptions(RunState& state) {
 
         const auto option = std::ranges::find(OptionKeys, key, &OptionKey::key);
         if (option != OptionKeys.end()) {
-            option->apply(state);
+            option->apply(commandLine);
         } else {
-            addPendingMessage(state, "Invalid Option: " + word);
+            addMessage("Invalid Option: " + word);
         }
     }
 }
 
-void checkFileSpecCount(RunState& state) {
-    if (state.firstOptionWordIndex <= 1) addPendingMessage(state, "No filenames specified to erase.");
-    if (state.firstOptionWordIndex > 21) {
-        addPendingMessage(state, "More than 20 filenames specified before Parenthesis.");
-    }
+void checkFileSpecCount(const CommandLine& commandLine, const MessageSink& addMessage) {
+    const int count = fileSpecCount(commandLine);
+    if (count < 1) addMessage("No filenames specified to erase.");
+    if (count > MaxFileSpecs) addMessage("More than 20 filenames specified before Parenthesis.");
 }
 
 std::string optionsLineText(const RunOptions& options) {
@@ -100,10 +98,10 @@ std::string optionsLineText(const RunOptions& options) {
     return text;
 }
 
-void printOptionsLine(const RunState& state, Console& console) { console.print(optionsLineText(state.options)); }
+void printOptionsLine(const RunOptions& options, Console& console) { console.print(optionsLineText(options)); }
 
-void finishStatusWord(RunState& state) {
-    if (!state.options.erase) state.statusWord += "(NOERASE)";
+void finishStatusWord(CommandLine& commandLine) {
+    if (!commandLine.options.erase) commandLine.statusWord += "(NOERASE)";
 }
 
 }  // namespace qn

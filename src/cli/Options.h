@@ -4,16 +4,16 @@
 
 #include <string>
 
+#include "cli/CommandLine.h"
+
 namespace qn {
 
-struct RunState;
-struct RunOptions;
 class Console;
 
-void parseOptions(RunState& state);
-void checkFileSpecCount(RunState& state);
+void parseOptions(CommandLine& commandLine, const MessageSink& addMessage);
+void checkFileSpecCount(const CommandLine& commandLine, const MessageSink& addMessage);
 std::string optionsLineText(const RunOptions& options);
-void printOptionsLine(const RunState& state, Console& console);
-void finishStatusWord(RunState& state);
+void printOptionsLine(const RunOptions& options, Console& console);
+void finishStatusWord(CommandLine& commandLine);
 
 }  // namespace qn

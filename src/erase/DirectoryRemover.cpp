@@ -1,10 +1,9 @@
 #include "erase/DirectoryRemover.h"
 
-#include "app/Run.h"
 #include "console/Console.h"
-#include "erase/FileSpec.h"
+#include "erase/DirectoryProbe.h"
+#include "platform/DosPath.h"
 #include "platform/FileSystem.h"
-#include "platform/RunFailure.h"
 
 namespace qn {
 
@@ -18,10 +17,7 @@ std::string directoryNamedFrom(const std::string& savedDirectory, const std::str
     return base + path;
 }
 
-void removeDirectory(Run& r, const std::string& directoryPart) {
-    FileSystem& fs = r.fs;
-    Console& console = r.console;
-
+void removeDirectory(FileSystem& fs, Console& console, const std::string& directoryPart) {
     if (fs.fileExists(directoryPart + "*.*")) {
         console.writeResultLine(directoryPart, "directory not empty.");
         return;
@@ -50,7 +46,7 @@ void removeDirectory(Run& r, const std::string& directoryPart) {
     // Trapping stays on after this probe, into the next file-spec.
     const ScratchCreate created = createScratchTrapped(fs, directoryPart);
     fs.closeFile(created.fileNumber);
-    fs.deleteFile(directoryPart + std::string(ScratchFileName));
+    if (created.error == 0) fs.deleteFile(directoryPart + std::string(ScratchFileName));
 
     console.writeResultLine(directoryPart,
                             created.error == DosError::PathNotFound ? "directory removed." : "directory not removed.");

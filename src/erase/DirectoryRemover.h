@@ -4,13 +4,14 @@
 
 namespace qn {
 
-struct Run;
+class Console;
+class FileSystem;
 
 // The absolute DOS path of the directory that `directoryPath` names, a
 // relative one taken from the target drive's saved current directory.
 std::string directoryNamedFrom(const std::string& savedDirectory, const std::string& directoryPath);
 
 // Removes the file-spec's directory when it holds no files any more.
-void removeDirectory(Run& r, const std::string& directoryPart);
+void removeDirectory(FileSystem& fs, Console& console, const std::string& directoryPart);
 
 }  // namespace qn

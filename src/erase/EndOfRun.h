@@ -2,9 +2,9 @@
 
 namespace qn {
 
-struct Run;
+struct EraseRun;
 
-// The totals line (unless help is on) and the process end with ExitStatus.
-[[noreturn]] void endRun(Run& r);
+// The totals line (unless help is on) and the process end with the exit status.
+[[noreturn]] void endRun(const EraseRun& run);
 
 }  // namespace qn

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/Run.h"
 #include "console/Console.h"
+#include "erase/EraseRun.h"
 #include "platform/FileSystem.h"
 
 namespace qn {
@@ -31,31 +31,31 @@ void overwrite(FileSystem& fs, Console& console, std::int64_t fileSize) {
 
 }  // namespace
 
-void eraseFile(Run& r, const std::string& fullPath) {
-    RunState& s = r.state;
-    FileSystem& fs = r.fs;
+void eraseFile(EraseRun& run, const std::string& fullPath) {
+    const RunOptions& options = run.options;
+    FileSystem& fs = run.fs;
 
-    if (s.options.erase) {
+    if (options.erase) {
         fs.openBinary(fullPath, EraseFileNumber);
-        s.fileSize = fs.fileLength(EraseFileNumber);
-        if (s.options.secure) overwrite(fs, r.console, s.fileSize);
+        run.lastFileSize = fs.fileLength(EraseFileNumber);
+        if (options.secure) overwrite(fs, run.console, run.lastFileSize);
         fs.closeFile(EraseFileNumber);
         fs.deleteFile(fullPath);
     }
 
     std::string status;
-    if (s.options.verify && fs.fileExists(fullPath)) {
+    if (options.verify && fs.fileExists(fullPath)) {
         status = "\a*File still exists*";
-        s.exitStatus = 1;
+        run.exitStatus = 1;
     }
     if (status.empty()) {
-        status = s.statusWord;
-        countFile(s.totals, s.fileSize);
+        status = run.statusWord;
+        countFile(run.totals, run.lastFileSize);
     }
 
-    if (s.options.type) {
-        r.console.clearLine();
-        r.console.writeResultLine(fullPath, status);
+    if (options.type) {
+        run.console.clearLine();
+        run.console.writeResultLine(fullPath, status);
     }
 }
 

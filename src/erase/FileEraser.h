@@ -5,12 +5,12 @@
 
 namespace qn {
 
-struct Run;
+struct EraseRun;
 
 inline constexpr std::size_t OverwriteChunkLength = 32000;
 inline constexpr char OverwriteByte = 's';
 
 // Overwrites (with secure), deletes, verifies, counts and reports one file.
-void eraseFile(Run& r, const std::string& fullPath);
+void eraseFile(EraseRun& run, const std::string& fullPath);
 
 }  // namespace qn

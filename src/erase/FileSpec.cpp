@@ -1,10 +1,11 @@
 #include "erase/FileSpec.h"
 
-#include "app/Run.h"
 #include "console/Console.h"
+#include "erase/DirectoryProbe.h"
+#include "erase/EraseRun.h"
 #include "erase/MatchEnumerator.h"
+#include "platform/DosPath.h"
 #include "platform/FileSystem.h"
-#include "platform/RunFailure.h"
 
 namespace qn {
 
@@ -33,54 +34,27 @@ void analyseFileSpec(FileSpecParts& parts) {
     parts.directoryPart.erase(0, parts.directoryPart.find_first_not_of(' '));
 }
 
-void beginFileSpec(Run& r, int index) {
+void beginFileSpec(EraseRun& run, const std::string& spec) {
     FileSpecParts parts;
-    parts.spec = r.state.words[static_cast<std::size_t>(index)];
+    parts.spec = spec;
     parts.matches = 0;
     // The search comes first so it sees the spec exactly as typed.
-    parts.currentName = r.fs.findFirst(parts.spec);
+    parts.currentName = run.fs.findFirst(parts.spec);
     analyseFileSpec(parts);
 
     std::string& directory = parts.directoryPart;
     if (directory.empty()) {
-        directory = r.fs.currentDirectory("");
+        directory = run.fs.currentDirectory("");
     } else if (directory.size() == 2 && directory[1] == ':') {
-        directory = r.fs.currentDirectory(directory.substr(0, 1));
+        directory = run.fs.currentDirectory(directory.substr(0, 1));
     }
     if (directory.empty() || directory.back() != '\\') directory += '\\';
 
-    if (!directoryExists(r, directory)) {
-        r.console.writeResultLine(directory, "directory not found.");
+    if (!directoryExists(run.fs, directory)) {
+        run.console.writeResultLine(directory, "directory not found.");
         return;
     }
-    enumerate(r, parts);
-}
-
-ScratchCreate createScratchTrapped(FileSystem& fs, const std::string& directoryPart) {
-    fs.setErrorTrapping(true);
-    ScratchCreate result;
-    result.fileNumber = fs.freeFileNumber();
-    fs.createForOutput(directoryPart + std::string(ScratchFileName), result.fileNumber);
-    result.error = fs.lastError();
-    return result;
-}
-
-bool directoryExists(Run& r, const std::string& directoryPart) {
-    FileSystem& fs = r.fs;
-    const std::string scratch = directoryPart + std::string(ScratchFileName);
-
-    // A user's own file of the scratch name proves the folder and is left alone.
-    if (fs.fileExists(scratch)) {
-        fs.setErrorTrapping(false);
-        return true;
-    }
-
-    const ScratchCreate created = createScratchTrapped(fs, directoryPart);
-    fs.setErrorTrapping(false);
-    fs.closeFile(created.fileNumber);
-    if (created.error == DosError::PathNotFound) return false;
-    fs.deleteFile(scratch);
-    return true;
+    enumerate(run, parts);
 }
 
 }  // namespace qn

@@ -1,13 +1,11 @@
 #pragma once
-// One file-spec: its search, directory part, wildcard flag and directory probe.
+// One file-spec: its search, directory part and wildcard flag.
 
 #include <string>
-#include <string_view>
 
 namespace qn {
 
-struct Run;
-class FileSystem;
+struct EraseRun;
 
 struct FileSpecParts {
     std::string spec;           // as stored in the word list
@@ -23,18 +21,7 @@ struct FileSpecParts {
 // directory fills an empty or drive-only part) and sets the scan fields.
 void analyseFileSpec(FileSpecParts& parts);
 
-// Processes the file-spec at `index` of the word list, enumeration included.
-void beginFileSpec(Run& r, int index);
-
-// The scratch create of the directory probes, run with error trapping on
-// (left on): the file number used and the error number of the create.
-struct ScratchCreate {
-    int fileNumber = 0;
-    int error = 0;
-};
-ScratchCreate createScratchTrapped(FileSystem& fs, const std::string& directoryPart);
-
-// DirectoryProbe: true when the directory part names an existing directory.
-bool directoryExists(Run& r, const std::string& directoryPart);
+// Processes one file-spec of the word list, enumeration included.
+void beginFileSpec(EraseRun& run, const std::string& spec);
 
 }  // namespace qn

@@ -1,18 +1,18 @@
 #include "erase/MatchEnumerator.h"
 
-#include "app/Run.h"
 #include "console/Console.h"
 #include "erase/DirectoryRemover.h"
 #include "erase/EndOfRun.h"
+#include "erase/EraseRun.h"
 #include "erase/FileEraser.h"
 #include "erase/FileSpec.h"
 #include "platform/FileSystem.h"
 
 namespace qn {
 
-void enumerate(Run& r, FileSpecParts& parts) {
-    const RunOptions& options = r.state.options;
-    Console& console = r.console;
+void enumerate(EraseRun& run, FileSpecParts& parts) {
+    const RunOptions& options = run.options;
+    Console& console = run.console;
     // With type off the one global question was asked already; a spec
     // without wildcards names its file and needs no question.
     const bool ask = options.query && options.type && parts.wildcard;
@@ -28,19 +28,19 @@ void enumerate(Run& r, FileSpecParts& parts) {
             console.print(parts.currentName);
             console.print("'   ? ");
             const std::string answer = console.readAnswer();
-            if (answer == "Q") endRun(r);
+            if (answer == "Q") endRun(run);
             if (answer == "N") {
                 console.printLine();
                 erase = false;
             }
         }
-        if (erase) eraseFile(r, parts.currentName);
+        if (erase) eraseFile(run, parts.currentName);
 
-        parts.currentName = r.fs.findNext();
+        parts.currentName = run.fs.findNext();
     }
 
     if (parts.matches == 0) console.writeResultLine(parts.spec, "no matches found.");
-    if (options.rmdir) removeDirectory(r, parts.directoryPart);
+    if (options.rmdir) removeDirectory(run.fs, run.console, parts.directoryPart);
 }
 
 }  // namespace qn

@@ -2,11 +2,11 @@
 
 namespace qn {
 
-struct Run;
+struct EraseRun;
 struct FileSpecParts;
 
 // Walks the names of one file-spec, asks where the run says so, erases.
 // An answer "Q" ends the run there.
-void enumerate(Run& r, FileSpecParts& parts);
+void enumerate(EraseRun& run, FileSpecParts& parts);
 
 }  // namespace qn

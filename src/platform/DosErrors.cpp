@@ -19,6 +19,7 @@ constexpr ErrorText ErrorTexts[] = {
     {DosError::BadFileNumber, "Bad file name or number"},
     {DosError::FileNotFound, "File not found"},
     {DosError::FileAlreadyOpen, "File already open"},
+    {DosError::FileAlreadyExists, "File already exists"},
     {DosError::DeviceIoError, "Device I/O error"},
     {DosError::DiskFull, "Disk full"},
     {DosError::BadFileName, "Bad file name"},

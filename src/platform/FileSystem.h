@@ -15,9 +15,8 @@
 
 namespace qn {
 
-// The probes' scratch file. The layer always takes it by this exact name, so
-// a user's file that differs from it only in case is never cut for it.
-inline constexpr std::string_view ScratchFileName = "!ERASE!.ME!";
+// Whether a failing operation ends the run or only records its error number.
+enum class ErrorTrapping { Off, On };
 
 class FileSystem {
 public:
@@ -40,6 +39,9 @@ public:
     virtual void flushToDevice(int number) = 0;
     virtual void closeFile(int number) = 0;  // a number not open is ignored
     virtual void deleteFile(std::string_view path) = 0;
+    // A new file, open for writing, only when no entry of that name exists
+    // in any case (else FileAlreadyExists, and nothing is touched); the name
+    // then means this file, exactly as given, until it is deleted.
     virtual void createForOutput(std::string_view path, int number) = 0;
     virtual int freeFileNumber() = 0;
 
@@ -56,7 +58,7 @@ public:
     // every file is closed on the way out. Not virtual: nothing may return.
     [[noreturn]] void exitProcess(int status) { throw RunExit{status}; }
 
-    virtual void setErrorTrapping(bool on) = 0;  // also resets lastError to 0
+    virtual void setErrorTrapping(ErrorTrapping mode) = 0;  // also resets lastError to 0
     virtual int lastError() const = 0;
 };
 

@@ -123,8 +123,8 @@ LinuxFileSystem::LinuxFileSystem(std::vector<std::string> arguments, Environment
 
 // ---- the failure path ---------------------------------------------------------
 
-void LinuxFileSystem::setErrorTrapping(bool on) {
-    trapping_ = on;
+void LinuxFileSystem::setErrorTrapping(ErrorTrapping mode) {
+    trapping_ = mode == ErrorTrapping::On;
     lastError_ = 0;
 }
 
@@ -237,7 +237,6 @@ LinuxFileSystem::FileLocation LinuxFileSystem::locateFile(std::string_view path)
 }
 
 bool LinuxFileSystem::isStoredName(const std::string& directoryKey, const std::string& name) const {
-    if (name == ScratchFileName) return true;
     return search_.active && search_.directoryKey == directoryKey &&
            std::binary_search(search_.names.begin(), search_.names.end(), name);
 }

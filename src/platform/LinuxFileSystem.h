@@ -53,7 +53,7 @@ public:
     std::string environmentValue(std::string_view name) override;
     std::string commandTail() override;
 
-    void setErrorTrapping(bool on) override;
+    void setErrorTrapping(ErrorTrapping mode) override;
     int lastError() const override;
 
 private:

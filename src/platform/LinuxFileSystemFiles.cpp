@@ -281,22 +281,20 @@ void LinuxFileSystem::createForOutput(std::string_view path, int number) {
 }
 
 void LinuxFileSystem::createFile(const FileLocation& location, std::string_view path, int number) {
-    // The name exactly as given: a file that differs in case is another file.
+    // A user's file of that name, in any case, is never cut or taken over.
+    const ChosenName existing = chooseFileName(location.directory, location.name);
+    if (existing.knownMode || existing.name != location.name) {
+        fail(DosError::FileAlreadyExists, "a file of that name exists");
+    }
     const std::string& name = location.name;
     const int directoryFd = location.directory.handle->fd.get();
-    int fd = openat(directoryFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | SafeOpenFlags, NewFileMode);
-    const bool created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = openat(directoryFd, name.c_str(), O_WRONLY | SafeOpenFlags);
+    const int fd = openat(directoryFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | SafeOpenFlags, NewFileMode);
+    if (fd < 0 && errno == EEXIST) fail(DosError::FileAlreadyExists, "an entry of that name exists");
     if (fd < 0) failHost(errno, ErrnoSite::Path);
     FileDescriptor file(fd);
     struct stat status {};
     if (fstat(fd, &status) != 0) failHost(errno, ErrnoSite::File);
-    if (!created) {
-        // Checked before cutting: a read-only file or a non-file is never cut.
-        if (!S_ISREG(status.st_mode)) fail(DosError::PathFileAccessError, notAFileReason(status.st_mode));
-        if (isReadOnly(status.st_mode)) fail(DosError::PathFileAccessError, "the file is read-only");
-        if (status.st_size != 0 && ftruncate(fd, 0) != 0) failHost(errno, ErrnoSite::File);
-    }
+    fileBindings_.insert_or_assign(location.directory.key + '\\' + name, name);
     lastClosed_.reset();
     failedCreate_.reset();
     files_[static_cast<std::size_t>(number)] = OpenFile{std::move(file),        false,         0,

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.h"
 #include "cli/ArgumentLine.h"
+#include "cli/CommandLine.h"
 #include "cli/TokenScanner.h"
 
 namespace {
@@ -21,8 +21,8 @@ struct SplitCase {
     int firstOptionWordIndex;
 };
 
-qn::RunState splitLine(const std::string& tail, const std::string& qnValue) {
-    qn::RunState state;
+qn::CommandLine splitLine(const std::string& tail, const std::string& qnValue) {
+    qn::CommandLine state;
     state.argumentLine = qn::rebuildArgumentLine(tail, qnValue);
     qn::splitWords(state);
     return state;
@@ -34,7 +34,7 @@ class SplitTable : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitTable, RebuildsAndSplitsTheLine) {
     const SplitCase& c = GetParam();
-    const qn::RunState state = splitLine(c.tail, c.qn);
+    const qn::CommandLine state = splitLine(c.tail, c.qn);
 
     EXPECT_EQ(state.argumentLine, c.argumentLine);
     const int expectedCount = static_cast<int>(c.words.size()) + 1;
@@ -92,7 +92,7 @@ TEST(SplitWords, KeepsEveryWordOfAListLongerThanNinetyNine) {
     std::string defaults;
     for (int i = 1; i <= 60; ++i) defaults += "NOQ ";
 
-    const qn::RunState state = splitLine(tail, defaults);
+    const qn::CommandLine state = splitLine(tail, defaults);
 
     EXPECT_EQ(state.firstOptionWordIndex, 151);
     EXPECT_EQ(state.wordCount, 150 + 1 + 60 + 1 + 1);
@@ -105,7 +105,7 @@ TEST(SplitWords, KeepsEveryWordOfAListLongerThanNinetyNine) {
 }
 
 TEST(SplitWords, StartsAfreshOnASecondCall) {
-    qn::RunState state;
+    qn::CommandLine state;
     state.argumentLine = qn::rebuildArgumentLine("A B C D /X", "");
     qn::splitWords(state);
     state.argumentLine = qn::rebuildArgumentLine("E", "");

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.h"
 #include "cli/HelpScreen.h"
 #include "cli/Options.h"
+#include "cli/RunOptions.h"
 #include "support/FakeConsole.h"
 
 namespace {
@@ -83,21 +83,21 @@ TEST(Banner, ClearsThenWritesNameAndVersion) {
 }
 
 TEST(Header, ShowsTheOptionsLineUnlessHelpIsAsked) {
-    qn::RunState state;
-    state.options.secure = true;
+    qn::RunOptions options;
+    options.secure = true;
     FakeConsole console(KeyWaits::Recorded);
-    qn::showHeader(state, console);
+    qn::showHeader(options, console);
     const std::vector<std::string> optionsCalls = {
         "line:",
-        "print:" + qn::optionsLineText(state.options),
+        "print:" + qn::optionsLineText(options),
         "line:",
         "line:",
     };
     EXPECT_EQ(console.calls, BannerCalls + optionsCalls);
 
-    state.options.help = true;
+    options.help = true;
     FakeConsole helpConsole(KeyWaits::Recorded);
-    qn::showHeader(state, helpConsole);
+    qn::showHeader(options, helpConsole);
     const std::vector<std::string> twoEmptyLines = {"line:", "line:"};
     EXPECT_EQ(helpConsole.calls, BannerCalls + twoEmptyLines);
 }

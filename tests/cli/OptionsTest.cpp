@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.h"
 #include "cli/ArgumentLine.h"
 #include "cli/Options.h"
 #include "cli/RunOptions.h"
+#include "support/MessageCollector.h"
 
 namespace {
 
@@ -26,11 +26,11 @@ std::string flagsOn(const qn::RunOptions& o) {
     return text;
 }
 
-qn::RunState parsed(const std::string& tail, const std::string& qnValue = "") {
-    qn::RunState state;
+qn::test::ParsedLine parsed(const std::string& tail, const std::string& qnValue = "") {
+    qn::test::ParsedLine state;
     state.argumentLine = qn::rebuildArgumentLine(tail, qnValue);
     qn::splitWords(state);
-    qn::parseOptions(state);
+    qn::parseOptions(state, state.sink());
     return state;
 }
 
@@ -49,7 +49,7 @@ class OptionTable : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(OptionTable, SetsFlagsStatusWordAndMessages) {
     const OptionCase& c = GetParam();
-    qn::RunState state = parsed(c.tail, c.qn);
+    qn::test::ParsedLine state = parsed(c.tail, c.qn);
 
     EXPECT_EQ(flagsOn(state.options), c.flags);
     EXPECT_EQ(state.statusWord, c.statusWord);
@@ -100,7 +100,7 @@ const OptionCase OptionCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, OptionTable, ::testing::ValuesIn(OptionCases));
 
 TEST(ParseOptions, ShortensTheStoredOptionWordsInPlace) {
-    const qn::RunState state = parsed("A /(X //Y (/SEC");
+    const qn::test::ParsedLine state = parsed("A /(X //Y (/SEC");
     // The separator word loses its "(" too; only one "/" goes from "//Y".
     EXPECT_EQ(state.words, (std::vector<std::string>{"", "A", "", "X", "/Y", "SEC", ""}));
     EXPECT_EQ(state.pendingMessages, "Invalid Option: X\rInvalid Option: /Y\r");
@@ -110,7 +110,7 @@ TEST(ParseOptions, ShortensTheStoredOptionWordsInPlace) {
 TEST(ParseOptions, AnOptionBeyondTheNinetyNinthWordStillCounts) {
     std::string defaults;
     for (int i = 0; i < 120; ++i) defaults += "NOS ";
-    const qn::RunState state = parsed("F /SEC", defaults);
+    const qn::test::ParsedLine state = parsed("F /SEC", defaults);
     EXPECT_TRUE(state.options.secure);
     EXPECT_EQ(state.statusWord, "secured/erased.");
 }
@@ -129,10 +129,10 @@ TEST_P(FileSpecCountTable, ChecksTheNumberBeforeTheSeparator) {
     std::string tail;
     for (int i = 1; i <= c.fileSpecs; ++i) tail += "F" + std::to_string(i) + ".TXT ";
     tail += "/NOQ";
-    qn::RunState state = parsed(tail);
+    qn::test::ParsedLine state = parsed(tail);
     ASSERT_EQ(state.firstOptionWordIndex, c.fileSpecs + 1);
 
-    qn::checkFileSpecCount(state);
+    qn::checkFileSpecCount(state, state.sink());
 
     std::string pending;
     for (const std::string& m : c.messages) pending += m + "\r";
@@ -147,8 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileSpecCountTable,
                                            CountCase{21, {TooMany}}, CountCase{120, {TooMany}}));
 
 TEST(CheckFileSpecCount, ComesAfterTheOptionMessages) {
-    qn::RunState state = parsed("/XYZ");
-    qn::checkFileSpecCount(state);
+    qn::test::ParsedLine state = parsed("/XYZ");
+    qn::checkFileSpecCount(state, state.sink());
     EXPECT_EQ(state.pendingMessages, "Invalid Option: XYZ\r" + NoNames + "\r");
     EXPECT_EQ(state.lastErrorMessage, NoNames);
 }
@@ -163,7 +163,7 @@ void PrintTo(const LineCase& c, std::ostream* os) { *os << '"' << c.tail << '"';
 class OptionsLineTable : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(OptionsLineTable, NamesTheOptionsInForce) {
-    const qn::RunState state = parsed(GetParam().tail);
+    const qn::test::ParsedLine state = parsed(GetParam().tail);
     EXPECT_EQ(qn::optionsLineText(state.options), GetParam().text);
 }
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Run.h"
 #include "erase/DirectoryRemover.h"
 #include "platform/LinuxFileSystem.h"
 #include "platform/RunFailure.h"
@@ -31,15 +30,14 @@ TEST_F(RemoverState, OtherDriveKeepsItsCurrentDirectoryOrMovesToItsRoot) {
     d.makeDirectory("Y");
     d.makeDirectory("Z");
     auto fs = fileSystem();
-    qn::Run r{qn::RunState{}, console, fs};
 
     fs.changeDirectory("D:\\Y");
-    qn::removeDirectory(r, "D:\\X\\");
+    qn::removeDirectory(fs, console, "D:\\X\\");
     EXPECT_EQ(fs.currentDirectory(""), "C:\\");
     EXPECT_EQ(fs.currentDirectory("D"), "D:\\Y");
 
     fs.changeDirectory("D:\\Z");
-    qn::removeDirectory(r, "D:\\Z\\");
+    qn::removeDirectory(fs, console, "D:\\Z\\");
     EXPECT_EQ(fs.currentDirectory(""), "C:\\");
     EXPECT_EQ(fs.currentDirectory("D"), "D:\\");
 
@@ -52,10 +50,9 @@ TEST_F(RemoverState, OtherDriveKeepsItsCurrentDirectoryOrMovesToItsRoot) {
 TEST_F(RemoverState, RemovedCurrentDirectoryLeavesItsParentAndTrappingOn) {
     c.makeDirectory("WORK/OLD");
     auto fs = fileSystem("WORK/OLD");
-    qn::Run r{qn::RunState{}, console, fs};
     ASSERT_EQ(fs.currentDirectory(""), "C:\\WORK\\OLD");
 
-    qn::removeDirectory(r, "C:\\WORK\\OLD\\");
+    qn::removeDirectory(fs, console, "C:\\WORK\\OLD\\");
 
     EXPECT_EQ(fs.currentDirectory(""), "C:\\WORK");
     EXPECT_EQ(console.results, std::vector<std::string>{"C:\\WORK\\OLD\\|directory removed."});
@@ -67,11 +64,10 @@ TEST_F(RemoverState, RemovedCurrentDirectoryLeavesItsParentAndTrappingOn) {
 TEST_F(RemoverState, EarlyReturnsChangeNothingAndLeaveTrappingOff) {
     c.writeFile("FULL/A.TXT", "a");
     auto fs = fileSystem();
-    qn::Run r{qn::RunState{}, console, fs};
     fs.changeDirectory("D:\\");
 
-    qn::removeDirectory(r, "C:\\FULL\\");
-    qn::removeDirectory(r, "D:\\");
+    qn::removeDirectory(fs, console, "C:\\FULL\\");
+    qn::removeDirectory(fs, console, "D:\\");
 
     EXPECT_EQ(console.results,
               (std::vector<std::string>{"C:\\FULL\\|directory not empty.", "D:\\|can't remove main directory."}));
@@ -82,12 +78,11 @@ TEST_F(RemoverState, EarlyReturnsChangeNothingAndLeaveTrappingOff) {
 TEST_F(RemoverState, ChangeBackToARemovedDirectorySpelledOtherwiseFailsWith76) {
     c.makeDirectory("W/old");
     auto fs = fileSystem("W/old");
-    qn::Run r{qn::RunState{}, console, fs};
 
     // The typed path differs in case from the stored current directory, so
     // the way back names the removed directory and fails.
     try {
-        qn::removeDirectory(r, "C:\\W\\OLD\\");
+        qn::removeDirectory(fs, console, "C:\\W\\OLD\\");
         FAIL() << "expected the change back to fail";
     } catch (const qn::RunFailure& failure) {
         EXPECT_EQ(failure.error, qn::DosError::PathNotFound);

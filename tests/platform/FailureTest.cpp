@@ -67,17 +67,17 @@ TEST_F(Failures, UntrappedFailureThrowsWhatTheLayerKnows) {
 TEST_F(Failures, TrappingRecordsTheNumberReturnsEmptyAndEveryChangeResetsIt) {
     c.writeFile("A.TXT", "a");
     auto fs = openFileSystem(c);
-    fs->setErrorTrapping(true);
+    fs->setErrorTrapping(qn::ErrorTrapping::On);
     EXPECT_EQ(fs->findFirst("Q:\\*.*"), "");
     EXPECT_EQ(fs->lastError(), DosError::DeviceUnavailable);
     EXPECT_EQ(fs->currentDirectory("Q"), "");
     fs->createForOutput("C:\\NOSUCH\\!ERASE!.ME!", 1);
     EXPECT_EQ(fs->lastError(), DosError::PathNotFound);
     EXPECT_EQ(fs->freeFileNumber(), 1);  // the failed create holds no number
-    fs->setErrorTrapping(true);
+    fs->setErrorTrapping(qn::ErrorTrapping::On);
     EXPECT_EQ(fs->lastError(), 0);
     fs->deleteFile("C:\\NONE.TXT");
-    fs->setErrorTrapping(false);
+    fs->setErrorTrapping(qn::ErrorTrapping::Off);
     EXPECT_EQ(fs->lastError(), 0);
     EXPECT_THROW(fs->deleteFile("C:\\NONE.TXT"), qn::RunFailure);
     EXPECT_TRUE(c.exists("A.TXT"));

@@ -85,7 +85,7 @@ TEST_F(Files, ReadOnlyFileOpensForReadingOnlyAndIsNeitherWrittenNorDeleted) {
     fs->writeAt(1, 1, "");  // nothing to write, nothing refused
     fs->closeFile(1);
     EXPECT_EQ(trappedError(*fs, [&] { fs->deleteFile("C:\\RO.TXT"); }), DosError::PathFileAccessError);
-    EXPECT_EQ(trappedError(*fs, [&] { fs->createForOutput("C:\\RO.TXT", 2); }), DosError::PathFileAccessError);
+    EXPECT_EQ(trappedError(*fs, [&] { fs->createForOutput("C:\\RO.TXT", 2); }), DosError::FileAlreadyExists);
     EXPECT_EQ(c.readFile("RO.TXT"), "keep me");
 }
 
@@ -114,18 +114,23 @@ TEST_F(Files, FifosAndSocketsAreNeverOpenedOrDeletedAndNothingWaits) {
     ASSERT_EQ(mkfifo((c / "W/!ERASE!.ME!").c_str(), 0644), 0);
 
     EXPECT_EQ(errorInChild(*fs, [&] { fs->openBinary("C:\\W\\P.DAT", 1); }), DosError::PathFileAccessError);
-    EXPECT_EQ(errorInChild(*fs, [&] { fs->createForOutput("C:\\W\\!ERASE!.ME!", 1); }), DosError::PathFileAccessError);
+    EXPECT_EQ(errorInChild(*fs, [&] { fs->createForOutput("C:\\W\\!ERASE!.ME!", 1); }), DosError::FileAlreadyExists);
     EXPECT_EQ(trappedError(*fs, [&] { fs->deleteFile("C:\\W\\P.DAT"); }), DosError::FileNotFound);
     EXPECT_TRUE(S_ISFIFO(qn::test::modeOf(c / "W/P.DAT")));
 }
 
-TEST_F(Files, CreateForOutputCutsAnOrdinaryFileAndNeedsItsFolder) {
+TEST_F(Files, CreateForOutputMakesOnlyNewFilesAndNeedsItsFolder) {
     c.writeFile("W/OUT.TXT", "old contents");
+    c.writeFile("W/twin.txt", "twin contents");
     auto fs = openFileSystem(c);
-    fs->createForOutput("C:\\W\\OUT.TXT", 4);
+    EXPECT_EQ(trappedError(*fs, [&] { fs->createForOutput("C:\\W\\OUT.TXT", 4); }), DosError::FileAlreadyExists);
+    EXPECT_EQ(trappedError(*fs, [&] { fs->createForOutput("C:\\W\\TWIN.TXT", 4); }), DosError::FileAlreadyExists);
+    EXPECT_EQ(c.readFile("W/OUT.TXT"), "old contents");
+    EXPECT_EQ(c.readFile("W/twin.txt"), "twin contents");
+    fs->createForOutput("C:\\W\\NEW.TXT", 4);
     fs->writeAt(4, 1, "new");
     fs->closeFile(4);
-    EXPECT_EQ(c.readFile("W/OUT.TXT"), "new");
+    EXPECT_EQ(c.readFile("W/NEW.TXT"), "new");
     EXPECT_EQ(trappedError(*fs, [&] { fs->createForOutput("C:\\W\\NOSUCH\\OUT.TXT", 4); }), DosError::PathNotFound);
     EXPECT_EQ(trappedError(*fs, [&] { fs->createForOutput("C:\\W\\*.TXT", 4); }), DosError::BadFileName);
 }

@@ -24,10 +24,10 @@ inline std::unique_ptr<LinuxFileSystem> openFileSystem(const TestTree& c, const 
 
 // The error number an operation records with trapping on; trapping is off after.
 inline int trappedError(FileSystem& fs, const std::function<void()>& operation) {
-    fs.setErrorTrapping(true);
+    fs.setErrorTrapping(qn::ErrorTrapping::On);
     operation();
     const int error = fs.lastError();
-    fs.setErrorTrapping(false);
+    fs.setErrorTrapping(qn::ErrorTrapping::Off);
     return error;
 }
 

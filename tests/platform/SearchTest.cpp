@@ -221,15 +221,20 @@ TEST_F(CaseRule, FoldersMatchExactFirstThenInEitherCase) {
 
 TEST_F(CaseRule, TheScratchNameNeverLandsOnAUsersFileOfAnotherCase) {
     c.writeFile("X/!erase!.me!", "user data");
+    c.makeDirectory("Y");
     const std::string before = qn::test::treeFingerprint(c / "X");
     auto fs = openFileSystem(c);
-    EXPECT_FALSE(fs->fileExists("C:\\X\\!ERASE!.ME!"));
-    fs->createForOutput("C:\\X\\!ERASE!.ME!", 3);
-    fs->closeFile(3);
-    EXPECT_TRUE(fs->fileExists("C:\\X\\!ERASE!.ME!"));
-    fs->deleteFile("C:\\X\\!ERASE!.ME!");
-    EXPECT_FALSE(fs->fileExists("C:\\X\\!ERASE!.ME!"));
+    EXPECT_EQ(trappedError(*fs, [&] { fs->createForOutput("C:\\X\\!ERASE!.ME!", 3); }),
+              qn::DosError::FileAlreadyExists);
     EXPECT_EQ(qn::test::treeFingerprint(c / "X"), before);
+
+    // Once made, the name means the new file exactly, even with a twin beside it.
+    fs->createForOutput("C:\\Y\\!ERASE!.ME!", 3);
+    fs->closeFile(3);
+    c.writeFile("Y/!erase!.me!", "user data");
+    fs->deleteFile("C:\\Y\\!ERASE!.ME!");
+    EXPECT_FALSE(c.exists("Y/!ERASE!.ME!"));
+    EXPECT_EQ(c.readFile("Y/!erase!.me!"), "user data");
 }
 
 }  // namespace
