@@ -74,7 +74,7 @@ std::string expectedTotalText(float value) {
         number = kept.substr(0, 1);
         if (count > 1) number += "." + kept.substr(1);
         const long exponent = last + count - 1;
-        char text[16];
+        char text[24];  // room for any long, so the text is never cut
         std::snprintf(text, sizeof text, "E%c%02ld", exponent < 0 ? '-' : '+', std::labs(exponent));
         number += text;
     }
