@@ -1,7 +1,7 @@
 #include "app/Run.h"
 
 #include "app/FailureReport.h"
-#include "app/LinuxConventions.h"
+#include "app/HelpAndVersion.h"
 #include "cli/ArgumentLine.h"
 #include "cli/HelpScreen.h"
 #include "cli/Options.h"

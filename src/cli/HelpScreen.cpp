@@ -120,15 +120,11 @@ std::vector<std::vector<std::string>> helpPageLines() {
     return pages;
 }
 
-void printHelpPages(Console& console) {
-    for (std::span<const HelpLine> page : HelpPages) printPage(console, page);
-}
-
 std::string helpPagesText(std::string_view lineEnd) {
     std::string text;
-    for (std::span<const HelpLine> page : HelpPages) {
-        for (const HelpLine& line : page) {
-            text += lineText(line);
+    for (const std::vector<std::string>& page : helpPageLines()) {
+        for (const std::string& line : page) {
+            text += line;
             text += lineEnd;
         }
     }

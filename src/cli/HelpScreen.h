@@ -21,7 +21,6 @@ void showHelp(Console& console);
 
 // The help text without pauses or clearing, for writing it as plain lines.
 std::vector<std::vector<std::string>> helpPageLines();  // three pages
-void printHelpPages(Console& console);                  // every line by printLine
 std::string helpPagesText(std::string_view lineEnd = "\n");
 
 }  // namespace qn

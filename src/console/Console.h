@@ -17,6 +17,13 @@ namespace qn {
 
 enum class OutputMode { Screen, Stream };
 
+// The display the texts are laid out for, where a terminal does not say otherwise.
+inline constexpr int StandardWidth = 80;
+// Where a result line's status starts.
+inline constexpr int ResultColumn = 35;
+// A tab goes on to the next multiple of this, plus one.
+inline constexpr int TabStop = 8;
+
 class Console {
 public:
     virtual ~Console() = default;

@@ -58,17 +58,6 @@ private:
     std::string bytes_;
 };
 
-// Forwards to a source the caller keeps (e.g. ScriptedKeys to add keys to).
-class BorrowedKeys final : public KeySource {
-public:
-    explicit BorrowedKeys(KeySource& source) : source_(source) {}
-    bool takeAvailable(std::string& bytes) override { return source_.takeAvailable(bytes); }
-    void waitForInput(int timeoutMs) override { source_.waitForInput(timeoutMs); }
-
-private:
-    KeySource& source_;
-};
-
 class RawTerminal;
 
 struct ConsoleParts {
@@ -78,7 +67,7 @@ struct ConsoleParts {
     ConsoleParts& operator=(ConsoleParts&&) noexcept;
 
     OutputMode mode = OutputMode::Stream;
-    int width = 80;
+    int width = StandardWidth;
     std::unique_ptr<ByteSink> output;   // standard output; required
     std::unique_ptr<ByteSink> display;  // stream mode: where clearScreen clears; may be null
     std::unique_ptr<KeySource> keys;    // null: no keyboard
@@ -93,8 +82,12 @@ struct ConsoleParts {
 
 std::unique_ptr<Console> makeConsole(ConsoleParts parts);
 
+// Sleeps the whole time, through signals.
+void pauseMilliseconds(long milliseconds);
+
 // In-process console writing straight into `output` (no buffering; the
 // string must outlive the console), keys from `keys`.
-std::unique_ptr<Console> makeStringConsole(OutputMode mode, std::string& output, std::string keys = {}, int width = 80);
+std::unique_ptr<Console> makeStringConsole(OutputMode mode, std::string& output, std::string keys = {},
+                                           int width = StandardWidth);
 
 }  // namespace qn

@@ -119,7 +119,7 @@ DecodedKey decodeEscape(std::string_view bytes) {
         return {finalKeyCode(bytes[2]), 3};
     }
     if (second > 0x20 && second < 0x7F) return {altKeyCode(second), 2};
-    return {27, 1};  // Escape, then a key of its own
+    return {Escape, 1};  // Escape, then a key of its own
 }
 
 }  // namespace
@@ -128,7 +128,7 @@ DecodedKey decodeKey(std::string_view bytes, bool complete) {
     auto first = static_cast<unsigned char>(bytes[0]);
     if (first != Escape) return {first, 1};
     DecodedKey key = decodeEscape(bytes);
-    if (key.length == 0 && complete) return {27, 1};
+    if (key.length == 0 && complete) return {Escape, 1};
     return key;
 }
 

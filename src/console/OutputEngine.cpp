@@ -25,7 +25,7 @@ constexpr std::string_view clearSequence = "\x1b[H\x1b[2J";
 }  // namespace
 
 OutputEngine::OutputEngine(OutputMode mode, int width, ByteSink& output, ByteSink* display)
-    : mode_(mode), width_(width < 1 ? 80 : width), output_(output), display_(display) {}
+    : mode_(mode), width_(width < 1 ? StandardWidth : width), output_(output), display_(display) {}
 
 int OutputEngine::unitCount(std::string_view text) const {
     if (mode_ == OutputMode::Stream) return static_cast<int>(text.size());
@@ -138,7 +138,7 @@ void OutputEngine::screenControl(unsigned char code) {
     case Tab:
         // A row narrower than eight columns has no stop: the tab ends at its edge.
         do screenCell(" ");
-        while ((column_ - 1) % 8 != 0 && (width_ >= 8 || column_ <= width_));
+        while ((column_ - 1) % TabStop != 0 && (width_ >= TabStop || column_ <= width_));
         return;
     case LineFeed:
     case CarriageReturn:
@@ -194,7 +194,7 @@ void OutputEngine::streamByte(unsigned char byte) {
         // A tab in the stream is shown at the next stop of eight by whatever
         // reads it, so the column follows that.
         buffer_ += static_cast<char>(byte);
-        column_ = ((column_ - 1) / 8 + 1) * 8 + 1;
+        column_ = ((column_ - 1) / TabStop + 1) * TabStop + 1;
         return;
     default:
         buffer_ += static_cast<char>(byte);

@@ -10,7 +10,6 @@ namespace qn {
 
 namespace {
 
-constexpr int StandardWidth = 80;
 // Large enough that a long listing costs few system calls; screen output is
 // handed on at every line end anyway.
 constexpr std::size_t FlushThreshold = 16384;

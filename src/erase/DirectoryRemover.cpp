@@ -7,9 +7,19 @@
 
 namespace qn {
 
+namespace {
+
+// "C:\A" is the shortest path below a root; anything shorter is taken for a
+// main directory. The rule counts characters, so a three-letter path below
+// the current directory ("OLD") counts as one too.
+constexpr std::size_t ShortestRemovablePath = 4;
+
+bool isMainDirectory(const std::string& directoryPath) { return directoryPath.size() < ShortestRemovablePath; }
+
+}  // namespace
+
 std::string directoryNamedFrom(const std::string& savedDirectory, const std::string& directoryPath) {
-    const bool hasDrive = directoryPath.size() >= 2 && directoryPath[1] == ':';
-    const std::string path = hasDrive ? directoryPath.substr(2) : directoryPath;
+    const std::string path = hasDrivePrefix(directoryPath) ? directoryPath.substr(2) : directoryPath;
     const std::string drive = savedDirectory.substr(0, 2);
     if (!path.empty() && path.front() == '\\') return drive + path;
     std::string base = savedDirectory;
@@ -24,13 +34,12 @@ void removeDirectory(FileSystem& fs, Console& console, const std::string& direct
     }
 
     const std::string startingDrive = fs.currentDirectory("").substr(0, 1);
-    const std::string targetDrive =
-        directoryPart.size() >= 2 && directoryPart[1] == ':' ? directoryPart.substr(0, 1) : startingDrive;
+    const std::string targetDrive = hasDrivePrefix(directoryPart) ? directoryPart.substr(0, 1) : startingDrive;
     const std::string savedDirectory = fs.currentDirectory(targetDrive);
     if (targetDrive != startingDrive) fs.changeDrive(targetDrive);
 
     const std::string directoryPath = directoryPart.substr(0, directoryPart.size() - 1);
-    if (directoryPath.size() < 4) {
+    if (isMainDirectory(directoryPath)) {
         fs.changeDrive(startingDrive);
         console.writeResultLine(directoryPart, "can't remove main directory.");
         return;

@@ -45,7 +45,7 @@ void beginFileSpec(EraseRun& run, const std::string& spec) {
     std::string& directory = parts.directoryPart;
     if (directory.empty()) {
         directory = run.fs.currentDirectory("");
-    } else if (directory.size() == 2 && directory[1] == ':') {
+    } else if (directory.size() == 2 && hasDrivePrefix(directory)) {
         directory = run.fs.currentDirectory(directory.substr(0, 1));
     }
     if (directory.empty() || directory.back() != '\\') directory += '\\';

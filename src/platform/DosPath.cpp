@@ -4,7 +4,7 @@ namespace qn {
 
 DosPath parseDosPath(std::string_view path) {
     DosPath parsed;
-    if (path.size() >= 2 && path[1] == ':') {
+    if (hasDrivePrefix(path)) {
         parsed.drive = path[0];
         path.remove_prefix(2);
     }
@@ -12,18 +12,32 @@ DosPath parseDosPath(std::string_view path) {
         parsed.rooted = true;
         path.remove_prefix(1);
     }
-    while (true) {
-        const std::size_t slash = path.find('\\');
-        parsed.pieces.emplace_back(path.substr(0, slash));
-        if (slash == std::string_view::npos) break;
-        path.remove_prefix(slash + 1);
-    }
+    parsed.pieces = splitAtBackslashes(path);
     return parsed;
 }
 
+std::vector<std::string> splitAtBackslashes(std::string_view path) {
+    std::vector<std::string> pieces;
+    while (true) {
+        const std::size_t slash = path.find('\\');
+        pieces.emplace_back(path.substr(0, slash));
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return pieces;
+}
+
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upperAscii(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) c = upperAscii(c);
+    return upper;
+}
+
 std::optional<int> driveIndex(char letter) {
-    if (letter >= 'A' && letter <= 'Z') return letter - 'A';
-    if (letter >= 'a' && letter <= 'z') return letter - 'a';
+    const char upper = upperAscii(letter);
+    if (upper >= 'A' && upper <= 'Z') return upper - 'A';
     return std::nullopt;
 }
 
@@ -55,16 +69,10 @@ std::string directoryKey(int drive, const std::vector<std::string>& names) {
 }
 
 std::vector<std::string> keyNames(std::string_view key) {
-    std::vector<std::string> names;
-    key.remove_prefix(2);
-    while (!key.empty()) {
-        key.remove_prefix(1);  // the "\" before each name
-        const std::size_t slash = key.find('\\');
-        names.emplace_back(key.substr(0, slash));
-        if (slash == std::string_view::npos) break;
-        key.remove_prefix(slash);
-    }
-    return names;
+    key.remove_prefix(2);  // the drive
+    if (key.empty()) return {};
+    key.remove_prefix(1);  // the "\" before the first name
+    return splitAtBackslashes(key);
 }
 
 std::string dosFormOfKey(std::string_view key) {

@@ -10,6 +10,18 @@
 namespace qn {
 
 inline constexpr int DriveCount = 26;
+inline constexpr int DriveC = 2;  // the drive a run starts on when nothing maps another
+
+// A path that starts with a drive: one character and ":".
+inline bool hasDrivePrefix(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
+
+// Upper case for "a" to "z" only; every other byte stays as it is.
+char upperAscii(char c);
+std::string upperAscii(std::string_view text);
+
+// The texts between the "" of a path, in order: "A\B" gives "A" and "B",
+// "" one empty text.
+std::vector<std::string> splitAtBackslashes(std::string_view path);
 
 struct DosPath {
     std::optional<char> drive;        // the character before ":", as typed

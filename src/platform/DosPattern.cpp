@@ -1,10 +1,10 @@
 #include "platform/DosPattern.h"
 
+#include "platform/DosPath.h"
+
 namespace qn {
 
 namespace {
-
-char upperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 struct NameParts {
     std::string_view base;
@@ -26,7 +26,7 @@ bool matchesPart(std::string_view pattern, std::string_view part) {
             if (used < part.size()) ++used;
             continue;
         }
-        if (used >= part.size() || upperLetter(p) != upperLetter(part[used])) return false;
+        if (used >= part.size() || upperAscii(p) != upperAscii(part[used])) return false;
         ++used;
     }
     return used == part.size();
@@ -46,7 +46,7 @@ bool matchesDosPattern(std::string_view pattern, std::string_view name) {
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upperLetter(a[i]) != upperLetter(b[i])) return false;
+        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
     }
     return true;
 }

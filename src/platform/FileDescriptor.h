@@ -16,7 +16,6 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
     // Closes now and gives the host's errno, 0 when the close went well.
     int close();
 

@@ -135,7 +135,7 @@ int LinuxFileSystem::lastError() const { return lastError_; }
 int LinuxFileSystem::driveOfArgument(std::string_view drive) const {
     if (drive.empty()) return currentDrive_;
     const std::optional<int> index = driveIndex(drive[0]);
-    if (!index || !(drive.size() == 1 || (drive.size() == 2 && drive[1] == ':'))) {
+    if (!index || !(drive.size() == 1 || (drive.size() == 2 && hasDrivePrefix(drive)))) {
         fail(DosError::IllegalFunctionCall, "not a drive letter");
     }
     if (!drives_[static_cast<std::size_t>(*index)].mapped) {
@@ -346,10 +346,7 @@ std::string LinuxFileSystem::commandTail() {
     }
     tail.erase(0, std::min(tail.find_first_not_of(' '), tail.size()));
     tail.erase(std::min(tail.find_first_of(std::string_view("\r\0", 2)), tail.size()));
-    for (char& c : tail) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return tail;
+    return upperAscii(tail);
 }
 
 }  // namespace qn

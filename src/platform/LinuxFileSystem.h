@@ -141,7 +141,7 @@ private:
     std::vector<std::string> arguments_;
     Environment environment_;
     std::array<Drive, DriveCount> drives_;
-    int currentDrive_ = 2;
+    int currentDrive_ = DriveC;
     std::map<std::string, Directory, std::less<>> directories_;          // stored key -> open directory
     std::map<std::string, std::string, std::less<>> directoryBindings_;  // key as given -> stored key
     std::map<std::string, std::string, std::less<>> fileBindings_;       // stored key "\" name as given -> name

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/LinuxConventions.h"
+#include "app/HelpAndVersion.h"
 #include "cli/HelpScreen.h"
 #include "support/Deadline.h"
 #include "support/QnProcess.h"

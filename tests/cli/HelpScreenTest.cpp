@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -135,9 +137,19 @@ TEST(Help, PlainTextIsThePagesWithoutPausesOrClearing) {
     }
     EXPECT_EQ(qn::helpPagesText("\r\n"), expected);
 
+    // The screen's help writes the same lines, page breaks aside.
     FakeConsole console(KeyWaits::Recorded);
-    qn::printHelpPages(console);
-    EXPECT_EQ(console.calls, pageCalls(ExpectedPages[0]) + pageCalls(ExpectedPages[1]) + pageCalls(ExpectedPages[2]));
+    qn::showHelp(console);
+    const std::vector<std::string> pageBreak =
+        std::vector<std::string>{"pause"} + BannerCalls + std::vector<std::string>{"line:", "line:"};
+    std::vector<std::string> calls = console.calls;
+    for (auto at = std::search(calls.begin(), calls.end(), pageBreak.begin(), pageBreak.end()); at != calls.end();
+         at = std::search(calls.begin(), calls.end(), pageBreak.begin(), pageBreak.end())) {
+        calls.erase(at, at + static_cast<std::ptrdiff_t>(pageBreak.size()));
+    }
+    std::string shown;
+    for (const std::string& call : calls) shown += call.substr(call.find(':') + 1) + "\r\n";
+    EXPECT_EQ(shown, expected);
 }
 
 }  // namespace

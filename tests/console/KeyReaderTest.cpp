@@ -9,6 +9,7 @@
 #include "console/ConsoleSetup.h"
 #include "console/KeyReader.h"
 #include "platform/RunFailure.h"
+#include "support/BorrowedKeys.h"
 
 namespace qn {
 namespace {
@@ -236,7 +237,7 @@ TEST(Waits, DiscardPendingKeysDropsWhatWasTypedAhead) {
     std::string out;
     ConsoleParts parts;
     parts.output = std::make_unique<StringSink>(out);
-    parts.keys = std::make_unique<BorrowedKeys>(keys);
+    parts.keys = std::make_unique<qn::test::BorrowedKeys>(keys);
     auto console = makeConsole(std::move(parts));
     console->discardPendingKeys();
     keys.add("n");

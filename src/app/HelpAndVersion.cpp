@@ -1,4 +1,4 @@
-#include "app/LinuxConventions.h"
+#include "app/HelpAndVersion.h"
 
 #include <array>
 #include <cerrno>

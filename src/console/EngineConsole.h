@@ -10,10 +10,10 @@
 
 namespace qn {
 
-class TerminalConsole final : public Console {
+class EngineConsole final : public Console {
 public:
-    explicit TerminalConsole(ConsoleParts parts);
-    ~TerminalConsole() override;
+    explicit EngineConsole(ConsoleParts parts);
+    ~EngineConsole() override;
 
     OutputMode mode() const override { return engine_.mode(); }
     int width() const override { return engine_.width(); }
