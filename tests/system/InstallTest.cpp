@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <set>
@@ -82,20 +83,92 @@ void expectInstalledProgramWorks(const fs::path& qn) {
     EXPECT_NE(erase.out.find("secured/erased."), std::string::npos) << erase.out;
 }
 
-TEST(Install, CmakeInstallPutsTheProgramAndTheManualPage) {
-    const fs::path cmake = findProgram("cmake");
-    if (cmake.empty()) GTEST_SKIP() << "cmake not installed";
-    TestTree prefix;
-    const QnResult r = runTool(cmake, {"--install", BuildDir.string(), "--prefix", prefix.root().string()});
+std::string gunzip(const fs::path& file) {
+    const fs::path gzip = findProgram("gzip");
+    if (gzip.empty()) {
+        ADD_FAILURE() << "gzip not installed";
+        return {};
+    }
+    const QnResult r = runTool(gzip, {"-dc", file.string()});
+    EXPECT_EQ(r.status, 0) << file << ": " << r.err;
+    return r.out;
+}
+
+// The files a Debian user expects besides the program, under an installed
+// prefix such as usr/.
+void expectInstalledDocuments(const fs::path& prefix) {
+    EXPECT_EQ(gunzip(prefix / "share/man/man1/qn.1.gz"), readWholeFile(ManPage));
+    EXPECT_FALSE(fs::exists(prefix / "share/man/man1/qn.1")) << "the page is installed gzipped only";
+    EXPECT_EQ(readWholeFile(prefix / "share/doc/qn/copyright"), readWholeFile(SourceDir / "packaging/copyright"));
+    EXPECT_EQ(gunzip(prefix / "share/doc/qn/changelog.Debian.gz"),
+              readWholeFile(SourceDir / "packaging/changelog.Debian"));
+}
+
+// "ELF 64-bit LSB pie executable, ..., stripped" or "..., not stripped".
+void expectStripped(const fs::path& program) {
+    const fs::path file = findProgram("file");
+    if (file.empty()) {
+        ADD_FAILURE() << "file not installed";
+        return;
+    }
+    const QnResult r = runTool(file, {"-b", program.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("ELF"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(", stripped"), std::string::npos) << r.out;
+}
+
+// The lines of the fenced sh block that follows a README heading.
+std::vector<std::string> readmeCommands(const std::string& heading) {
+    const std::string readme = readWholeFile(SourceDir / "README.md");
+    std::stringstream lines(readme.substr(std::min(readme.find("\n" + heading + "\n"), readme.size())));
+    std::vector<std::string> commands;
+    bool inBlock = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("```", 0) == 0) {
+            if (inBlock) break;
+            inBlock = true;
+        } else if (inBlock && !line.empty()) {
+            commands.push_back(line);
+        }
+    }
+    return commands;
+}
+
+// The README's install commands, exactly as printed, in a copy of the
+// source tree: an optimised, stripped program, the documents beside it, no
+// tests built, and a package that lintian finds clean.
+TEST(Install, TheReadmeCommandsInstallAStrippedOptimisedProgram) {
+    if (findProgram("cmake").empty() || findProgram("cpack").empty()) GTEST_SKIP() << "cmake or cpack not installed";
+    const std::vector<std::string> commands = readmeCommands("## Installing");
+    ASSERT_EQ(commands.size(), 3u) << "the README's install block changed";
+
+    TestTree source;
+    for (const fs::directory_entry& e : fs::directory_iterator(SourceDir)) {
+        const std::string name = e.path().filename().string();
+        if (name == ".git" || name.rfind("build", 0) == 0) continue;
+        fs::copy(e.path(), source.root() / name, fs::copy_options::recursive);
+    }
+    TestTree dest;
+    std::string script = "set -euo pipefail\n";
+    for (const std::string& command : commands) script += command + "\n";
+    const QnResult r = runTool("/bin/bash", {"-c", script}, {{"DESTDIR", dest.root().string()}}, source.root());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
 
-    const fs::path qn = prefix.root() / "bin" / "qn";
+    const fs::path build = source.root() / "build-release";
+    const std::string cache = readWholeFile(build / "CMakeCache.txt");
+    EXPECT_NE(cache.find("\nCMAKE_BUILD_TYPE:STRING=Release\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(build / "tests")) << "the install build built the tests";
+
+    const fs::path prefix = dest.root() / "usr/local";
+    const fs::path qn = prefix / "bin/qn";
     ASSERT_TRUE(fs::is_regular_file(qn));
-    EXPECT_EQ(access(qn.c_str(), X_OK), 0);
-    const fs::path page = prefix.root() / "share" / "man" / "man1" / "qn.1";
-    ASSERT_TRUE(fs::is_regular_file(page));
-    EXPECT_EQ(readWholeFile(page), readWholeFile(ManPage));
+    expectStripped(qn);
+    std::cout << "installed qn: " << fs::file_size(qn) << " bytes\n";
+    expectInstalledDocuments(prefix);
     expectInstalledProgramWorks(qn);
+
+    const fs::path deb = build / ("qn_" + std::string(qn::VersionText) + "-1_amd64.deb");
+    EXPECT_TRUE(fs::is_regular_file(deb)) << "the README names the package file " << deb.filename();
 }
 
 std::string debField(const fs::path& dpkgDeb, const fs::path& deb, const std::string& field) {
@@ -104,6 +177,21 @@ std::string debField(const fs::path& dpkgDeb, const fs::path& deb, const std::st
     std::string value = r.out;
     while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
     return value;
+}
+
+// Only the tags lintian shows by default count: errors (E:) and warnings (W:).
+void expectLintianClean(const fs::path& deb) {
+    const fs::path lintian = findProgram("lintian");
+    if (lintian.empty()) {
+        std::cout << "lintian not installed: the package was not checked by it\n";
+        return;
+    }
+    const QnResult r = runTool(lintian, {"--fail-on", "error,warning", deb.string()});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::stringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_FALSE(line.rfind("E:", 0) == 0 || line.rfind("W:", 0) == 0) << line;
+    }
 }
 
 TEST(Install, DebianPackageInstallsIntoATemporaryRootAndRuns) {
@@ -124,12 +212,14 @@ TEST(Install, DebianPackageInstallsIntoATemporaryRootAndRuns) {
     ASSERT_EQ(debs.size(), 1u) << built.out;
     const fs::path deb = debs.front();
 
+    const std::string version = debField(dpkgDeb, deb, "Version");
+    EXPECT_EQ(version, std::string(qn::VersionText) + "-1");
     EXPECT_EQ(debField(dpkgDeb, deb, "Package"), "qn");
-    EXPECT_EQ(debField(dpkgDeb, deb, "Version"), std::string(qn::VersionText));
     EXPECT_EQ(debField(dpkgDeb, deb, "Section"), "utils");
     EXPECT_NE(debField(dpkgDeb, deb, "Maintainer"), "");
     EXPECT_NE(debField(dpkgDeb, deb, "Depends").find("libc6"), std::string::npos);
     EXPECT_NE(debField(dpkgDeb, deb, "Description").find("file eraser"), std::string::npos);
+    expectLintianClean(deb);
 
     // dpkg -x needs no root and leaves the machine's package database alone.
     TestTree root;
@@ -140,10 +230,74 @@ TEST(Install, DebianPackageInstallsIntoATemporaryRootAndRuns) {
 
     const fs::path qn = root.root() / "usr" / "bin" / "qn";
     ASSERT_TRUE(fs::is_regular_file(qn));
-    const fs::path page = root.root() / "usr" / "share" / "man" / "man1" / "qn.1";
-    ASSERT_TRUE(fs::is_regular_file(page));
-    EXPECT_EQ(readWholeFile(page), readWholeFile(ManPage));
+    expectStripped(qn);
+    expectInstalledDocuments(root.root() / "usr");
+    // The newest changelog entry is this package's version.
+    const std::string changelog = gunzip(root.root() / "usr/share/doc/qn/changelog.Debian.gz");
+    EXPECT_EQ(changelog.rfind("qn (" + version + ") ", 0), 0u) << changelog.substr(0, changelog.find('\n'));
     expectInstalledProgramWorks(qn);
+}
+
+// ---- the dependency installer ------------------------------------------------
+
+struct InstallerCase {
+    std::string name;
+    bool tmuxMissing;        // dpkg-query reports tmux as not installed
+    int lockedTries;         // per subcommand, the first calls answered "Could not get lock"
+    std::string otherError;  // when set, every apt-get call fails with it
+    bool succeeds;
+    std::string expectedCalls;  // apt-get's subcommands, one a line
+};
+
+// The installer against stand-ins for apt-get and dpkg-query: it installs
+// only what is missing, waits out a held lock, and gives up at once on any
+// other failure.
+TEST(DependencyInstaller, InstallsOnlyWhatIsMissingAndWaitsForAHeldLock) {
+    if (geteuid() != 0) GTEST_SKIP() << "the installer only calls apt-get as root";
+    const std::vector<InstallerCase> cases = {
+        {"everything present", false, 0, "", true, ""},
+        {"one missing, lists and dpkg locked once each", true, 1, "", true, "update\nupdate\ninstall\ninstall\n"},
+        {"one missing, another failure", true, 0, "E: Unable to fetch some archives", false, "update\n"},
+    };
+    for (const InstallerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestTree stubs;
+        stubs.writeFile(
+            "apt-get",
+            "#!/bin/bash\n"
+            "dir=$(dirname \"$0\")\n"
+            "for a; do [[ $a == update || $a == install ]] && sub=$a; done\n"
+            "echo \"$sub\" >>\"$dir/calls\"\n"
+            "[[ $sub == install ]] && echo \"${@: -1}\" >\"$dir/installed\"\n"
+            "if [[ -n $OTHER_ERROR ]]; then echo \"$OTHER_ERROR\" >&2; exit 100; fi\n"
+            "if (($(grep -cx \"$sub\" \"$dir/calls\") <= LOCKED_TRIES)); then\n"
+            "  echo 'E: Could not get lock /var/lib/apt/lists/lock. It is held by process 1 (apt-get)' >&2\n"
+            "  exit 100\n"
+            "fi\n");
+        stubs.writeFile("dpkg-query",
+                        "#!/bin/bash\n"
+                        "[[ -n \"$TMUX_MISSING\" && \"${@: -1}\" == tmux ]] && exit 1\n"
+                        "exec /usr/bin/dpkg-query \"$@\"\n");
+        stubs.writeFile("calls", "");
+        for (const char* stub : {"apt-get", "dpkg-query"}) fs::permissions(stubs / stub, fs::perms::owner_all);
+
+        const QnResult r = runTool("/bin/bash", {(SourceDir / "scripts/install-deps.sh").string()},
+                                   {{"PATH", stubs.root().string() + ":" + hostPath()},
+                                    {"TMUX_MISSING", c.tmuxMissing ? "1" : ""},
+                                    {"LOCKED_TRIES", std::to_string(c.lockedTries)},
+                                    {"OTHER_ERROR", c.otherError},
+                                    {"QN_APT_LOCK_WAIT", "60"}});
+        if (c.succeeds) {
+            EXPECT_EQ(r.status, 0) << r.err;
+        } else {
+            EXPECT_NE(r.status, 0) << r.err;
+            EXPECT_NE(r.err.find(c.otherError), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(stubs.readFile("calls"), c.expectedCalls);
+        if (c.succeeds && c.tmuxMissing) {
+            EXPECT_EQ(stubs.readFile("installed"), "tmux\n");
+        }
+    }
 }
 
 // ---- the manual page ---------------------------------------------------------
