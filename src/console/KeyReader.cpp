@@ -124,11 +124,11 @@ DecodedKey decodeEscape(std::string_view bytes) {
 
 }  // namespace
 
-DecodedKey decodeKey(std::string_view bytes, bool complete) {
+DecodedKey decodeKey(std::string_view bytes, KeyBytes state) {
     auto first = static_cast<unsigned char>(bytes[0]);
     if (first != Escape) return {first, 1};
     DecodedKey key = decodeEscape(bytes);
-    if (key.length == 0 && complete) return {Escape, 1};
+    if (key.length == 0 && state == KeyBytes::Complete) return {Escape, 1};
     return key;
 }
 
@@ -149,8 +149,8 @@ void KeyReader::noKeyboard() const {
 int KeyReader::readKey() {
     bool open = takeAvailable();
     while (!pending_.empty()) {
-        bool complete = !open || (incompleteSince_ && escapeWaitLeftMs() == 0);
-        DecodedKey key = decodeKey(pending_, complete);
+        const bool complete = !open || (incompleteSince_ && escapeWaitLeftMs() == 0);
+        DecodedKey key = decodeKey(pending_, complete ? KeyBytes::Complete : KeyBytes::MoreMayCome);
         if (key.length == 0) {
             if (!incompleteSince_) incompleteSince_ = std::chrono::steady_clock::now();
             return 0;

@@ -34,9 +34,12 @@ struct DecodedKey {
     std::size_t length = 0;  // bytes used; 0: the sequence is not complete yet
 };
 
-// The first key in bytes (not empty). With complete set, an unfinished
-// sequence is taken as a lone Escape.
-DecodedKey decodeKey(std::string_view bytes, bool complete);
+// Whether more bytes of a key may still come.
+enum class KeyBytes { MoreMayCome, Complete };
+
+// The first key in bytes (not empty). With Complete, an unfinished sequence
+// is taken as a lone Escape.
+DecodedKey decodeKey(std::string_view bytes, KeyBytes state);
 
 class KeyReader {
 public:

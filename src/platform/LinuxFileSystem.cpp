@@ -159,10 +159,10 @@ LinuxFileSystem::PathOnDrive LinuxFileSystem::parsePath(std::string_view path) c
     return target;
 }
 
-std::vector<std::string> LinuxFileSystem::directoryNames(const DosPath& path, int drive, bool lastIsName) const {
+std::vector<std::string> LinuxFileSystem::directoryNames(const DosPath& path, int drive, LastPiece last) const {
     std::vector<std::string> base;
     if (!path.rooted) base = drives_[static_cast<std::size_t>(drive)].current;
-    if (!lastIsName) return walkPieces(std::move(base), path.pieces);
+    if (last == LastPiece::Folder) return walkPieces(std::move(base), path.pieces);
     const std::vector<std::string> folders(path.pieces.begin(), path.pieces.end() - 1);
     return walkPieces(std::move(base), folders);
 }
@@ -232,7 +232,7 @@ LinuxFileSystem::ResolvedDirectory LinuxFileSystem::resolveDirectory(int drive, 
 
 LinuxFileSystem::FileLocation LinuxFileSystem::locateFile(std::string_view path) {
     const PathOnDrive target = parsePath(path);
-    const std::vector<std::string> names = directoryNames(target.path, target.drive, true);
+    const std::vector<std::string> names = directoryNames(target.path, target.drive, LastPiece::FileName);
     return {resolveDirectory(target.drive, names), target.path.pieces.back()};
 }
 
@@ -292,7 +292,7 @@ void LinuxFileSystem::changeDirectory(std::string_view path) {
     guardedVoid("changeDirectory", path, [&] {
         const PathOnDrive target = parsePath(path);
         const ResolvedDirectory directory =
-            resolveDirectory(target.drive, directoryNames(target.path, target.drive, false));
+            resolveDirectory(target.drive, directoryNames(target.path, target.drive, LastPiece::Folder));
         drives_[static_cast<std::size_t>(target.drive)].current = keyNames(directory.key);
     });
 }
@@ -300,7 +300,7 @@ void LinuxFileSystem::changeDirectory(std::string_view path) {
 void LinuxFileSystem::deleteDirectory(std::string_view path) {
     guardedVoid("deleteDirectory", path, [&] {
         const PathOnDrive target = parsePath(path);
-        const std::vector<std::string> names = directoryNames(target.path, target.drive, false);
+        const std::vector<std::string> names = directoryNames(target.path, target.drive, LastPiece::Folder);
         if (names.empty()) fail(DosError::PathFileAccessError, "the root of a drive is never removed");
         const ResolvedDirectory directory = resolveDirectory(target.drive, names);
         const std::size_t slash = directory.key.rfind('\\');

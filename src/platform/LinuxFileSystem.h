@@ -121,7 +121,9 @@ private:
         int drive = 0;
     };
     PathOnDrive parsePath(std::string_view path) const;
-    std::vector<std::string> directoryNames(const DosPath& path, int drive, bool lastIsName) const;
+    // Whether a path's last piece names a file or is a folder itself.
+    enum class LastPiece { FileName, Folder };
+    std::vector<std::string> directoryNames(const DosPath& path, int drive, LastPiece last) const;
 
     ResolvedDirectory resolveDirectory(int drive, const std::vector<std::string>& names);
     const Directory& openStoredDirectory(const std::string& key);

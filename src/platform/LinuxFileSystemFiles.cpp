@@ -31,7 +31,7 @@ std::string LinuxFileSystem::findFirst(std::string_view spec) {
         const std::string pattern = last.empty() ? "*.*" : last;
         ResolvedDirectory directory;
         try {
-            directory = resolveDirectory(target.drive, directoryNames(target.path, target.drive, true));
+            directory = resolveDirectory(target.drive, directoryNames(target.path, target.drive, LastPiece::FileName));
         } catch (const OperationFailed& failed) {
             if (failed.error != DosError::PathNotFound) throw;
             search_.active = true;  // a missing folder holds no names

@@ -63,7 +63,7 @@ TEST(DecodeKey, TerminalSequencesBecomeMinusTheScanCode) {
         {"\x1b*", UnknownKey},
     };
     for (const KeyCase& c : cases) {
-        DecodedKey key = decodeKey(c.bytes, false);
+        DecodedKey key = decodeKey(c.bytes, KeyBytes::MoreMayCome);
         EXPECT_EQ(key.code, c.code) << testing::PrintToString(c.bytes);
         EXPECT_EQ(key.length, c.bytes.size()) << testing::PrintToString(c.bytes);
     }
@@ -71,18 +71,18 @@ TEST(DecodeKey, TerminalSequencesBecomeMinusTheScanCode) {
 
 TEST(DecodeKey, AnUnfinishedSequenceWaitsUntilItIsTakenAsEscape) {
     for (std::string bytes : {"\x1b", "\x1b[", "\x1bO", "\x1b[1;5", "\x1b[["}) {
-        EXPECT_EQ(decodeKey(bytes, false).length, 0u) << testing::PrintToString(bytes);
-        DecodedKey key = decodeKey(bytes, true);
+        EXPECT_EQ(decodeKey(bytes, KeyBytes::MoreMayCome).length, 0u) << testing::PrintToString(bytes);
+        DecodedKey key = decodeKey(bytes, KeyBytes::Complete);
         EXPECT_EQ(key.code, 27);
         EXPECT_EQ(key.length, 1u);
     }
     // Escape before a key that cannot continue a sequence is Escape at once.
-    EXPECT_EQ(decodeKey("\x1b\x1bOP", false).code, 27);
-    EXPECT_EQ(decodeKey("\x1b\r", false).length, 1u);
+    EXPECT_EQ(decodeKey("\x1b\x1bOP", KeyBytes::MoreMayCome).code, 27);
+    EXPECT_EQ(decodeKey("\x1b\r", KeyBytes::MoreMayCome).length, 1u);
 }
 
 TEST(DecodeKey, ABrokenSequenceIsOneUnknownKey) {
-    DecodedKey key = decodeKey("\x1b[12\ry", false);
+    DecodedKey key = decodeKey("\x1b[12\ry", KeyBytes::MoreMayCome);
     EXPECT_EQ(key.code, UnknownKey);
     EXPECT_EQ(key.length, 4u);  // the Enter and the y stay keys of their own
 }
