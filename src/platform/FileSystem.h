@@ -35,6 +35,9 @@ public:
     virtual std::int64_t fileLength(int number) = 0;
     // position is 1-based; an empty text writes nothing.
     virtual void writeAt(int number, std::int64_t position, std::string_view bytes) = 0;
+    // Starts moving what was written towards the device without waiting
+    // for it; the flush still decides. Failures show at the flush.
+    virtual void startWriteback(int number) = 0;
     // Makes the written data reach the storage device.
     virtual void flushToDevice(int number) = 0;
     virtual void closeFile(int number) = 0;  // a number not open is ignored

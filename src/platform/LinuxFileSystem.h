@@ -19,6 +19,7 @@
 #include "platform/DosPath.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
+#include "platform/WriteAhead.h"
 
 namespace qn {
 
@@ -39,6 +40,7 @@ public:
     void openBinary(std::string_view path, int number) override;
     std::int64_t fileLength(int number) override;
     void writeAt(int number, std::int64_t position, std::string_view bytes) override;
+    void startWriteback(int number) override;
     void flushToDevice(int number) override;
     void closeFile(int number) override;
     void deleteFile(std::string_view path) override;
@@ -91,6 +93,7 @@ private:
         std::string directoryKey;
         std::string name;  // as stored
         mode_t mode = 0;
+        WriteAhead ahead = {};
     };
     // The file closed last, as its open saw it: the delete that follows the
     // close of the same file needs no second look.

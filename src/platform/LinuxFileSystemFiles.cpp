@@ -190,6 +190,7 @@ void LinuxFileSystem::writeAt(int number, std::int64_t position, std::string_vie
             fail(DosError::IllegalFunctionCall, "position outside the file");
         }
         const std::int64_t offset = position - 1;
+        askForPartialPages(file.ahead, file.fd.get(), offset, length, file.size);
         std::size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t written = pwrite(file.fd.get(), bytes.data() + done, bytes.size() - done,
@@ -202,6 +203,14 @@ void LinuxFileSystem::writeAt(int number, std::int64_t position, std::string_vie
             done += static_cast<std::size_t>(written);
         }
         file.size = std::max(file.size, offset + length);
+        writebackBehind(file.ahead, file.fd.get(), offset + length);
+    });
+}
+
+void LinuxFileSystem::startWriteback(int number) {
+    guardedVoid("startWriteback", pathOfNumber(number), [&] {
+        OpenFile& file = requireOpen(number);
+        qn::startWriteback(file.ahead, file.fd.get(), file.size);
     });
 }
 
@@ -209,6 +218,7 @@ void LinuxFileSystem::flushToDevice(int number) {
     guardedVoid("flushToDevice", pathOfNumber(number), [&] {
         OpenFile& file = requireOpen(number);
         if (fdatasync(file.fd.get()) != 0) failHost(errno, ErrnoSite::File);
+        if (file.ahead.deferredErrno != 0) failHost(file.ahead.deferredErrno, ErrnoSite::File);
     });
 }
 
