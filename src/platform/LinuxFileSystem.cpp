@@ -237,8 +237,15 @@ LinuxFileSystem::FileLocation LinuxFileSystem::locateFile(std::string_view path)
 }
 
 bool LinuxFileSystem::isStoredName(const std::string& directoryKey, const std::string& name) const {
-    return search_.active && search_.directoryKey == directoryKey &&
-           std::binary_search(search_.names.begin(), search_.names.end(), name);
+    if (!search_.active || search_.directoryKey != directoryKey) return false;
+    // Mostly the name the search gave last: no search of the whole list.
+    if (search_.next > 0 && search_.names[search_.next - 1] == name) return true;
+    return std::binary_search(search_.names.begin(), search_.names.end(), name);
+}
+
+void LinuxFileSystem::forgetRecentFiles() {
+    lastClosed_.reset();
+    lastDeleted_.reset();
 }
 
 LinuxFileSystem::ChosenName LinuxFileSystem::chooseFileName(const ResolvedDirectory& directory,
@@ -246,7 +253,7 @@ LinuxFileSystem::ChosenName LinuxFileSystem::chooseFileName(const ResolvedDirect
     if (name.empty() || name == "." || name == "..") fail(DosError::BadFileName, "not a file name");
     // Names that came from the file system are used exactly as stored, even
     // one holding "*" or "?".
-    if (isStoredName(directory.key, name)) return {name, std::nullopt};
+    if (isStoredName(directory.key, name)) return {name, std::nullopt, true};
     if (hasWildcards(name)) fail(DosError::BadFileName, "not a file name");
     if (const auto bound = fileBindings_.find(directory.key + '\\' + name); bound != fileBindings_.end()) {
         return {bound->second, std::nullopt};
@@ -285,6 +292,7 @@ void LinuxFileSystem::changeDrive(std::string_view drive) {
     guardedVoid("changeDrive", drive, [&] {
         if (drive.empty()) return;
         currentDrive_ = driveOfArgument(drive);
+        forgetRecentFiles();
     });
 }
 
@@ -294,6 +302,7 @@ void LinuxFileSystem::changeDirectory(std::string_view path) {
         const ResolvedDirectory directory =
             resolveDirectory(target.drive, directoryNames(target.path, target.drive, LastPiece::Folder));
         drives_[static_cast<std::size_t>(target.drive)].current = keyNames(directory.key);
+        forgetRecentFiles();
     });
 }
 
@@ -324,7 +333,7 @@ void LinuxFileSystem::deleteDirectory(std::string_view path) {
                      std::string("it is the current directory of drive ") + driveLetter(other) + ":");
             }
         }
-        lastClosed_.reset();
+        forgetRecentFiles();
         if (unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) != 0) failHost(errno, ErrnoSite::Path);
         // Folders below or through it may be gone with it; reopen on demand.
         directories_.clear();

@@ -82,6 +82,7 @@ private:
     struct ChosenName {
         std::string name;                 // as stored, or as given when nothing matched
         std::optional<mode_t> knownMode;  // when the choice already looked at the entry
+        bool stored = false;              // the name given is one the search gave
     };
     struct OpenFile {
         FileDescriptor fd;
@@ -93,11 +94,14 @@ private:
         std::string directoryKey;
         std::string name;  // as stored
         mode_t mode = 0;
+        bool givenIsStored = false;  // the name in path is one the search gave
         WriteAhead ahead = {};
     };
     // The file closed last, as its open saw it: the delete that follows the
-    // close of the same file needs no second look.
+    // close of the same path needs no second parse, lookup or look.
     struct ClosedFile {
+        std::string path;  // as given to the open
+        bool givenIsStored = false;
         std::string directoryKey;
         std::string name;
         mode_t mode = 0;
@@ -138,6 +142,7 @@ private:
     bool isStoredName(const std::string& directoryKey, const std::string& name) const;
 
     void createFile(const FileLocation& location, std::string_view path, int number);
+    void removeEntry(int directoryFd, const std::string& name, mode_t mode, dev_t device, ino_t inode);
     void requireFreeNumber(int number) const;
     OpenFile& requireOpen(int number);
     std::string pathOfNumber(int number) const;
@@ -151,8 +156,20 @@ private:
     std::map<std::string, std::string, std::less<>> directoryBindings_;  // key as given -> stored key
     std::map<std::string, std::string, std::less<>> fileBindings_;       // stored key "\" name as given -> name
     std::array<std::optional<OpenFile>, MaxFileNumber + 1> files_;
+    int openCount_ = 0;
     Search search_;
     std::optional<ClosedFile> lastClosed_;
+    // The file deleted last, by the path it was deleted by: the existence
+    // test that follows needs no second parse or lookup of the name.
+    struct DeletedFile {
+        std::string path;
+        std::string directoryKey;
+        std::string name;  // as stored
+    };
+    std::optional<DeletedFile> lastDeleted_;
+    // Forgets what the last open, close and delete found: a path may mean
+    // another file once folders or the search change.
+    void forgetRecentFiles();
     // The last create that failed once its folder was found: a delete of that
     // name that finds nothing then reports why the file never came to be.
     struct FailedCreate {

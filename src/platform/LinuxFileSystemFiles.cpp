@@ -26,6 +26,7 @@ using namespace linuxfs;
 std::string LinuxFileSystem::findFirst(std::string_view spec) {
     return guarded("findFirst", spec, std::string(), [&] {
         search_ = Search{};
+        forgetRecentFiles();
         const PathOnDrive target = parsePath(spec);
         const std::string& last = target.path.pieces.back();
         const std::string pattern = last.empty() ? "*.*" : last;
@@ -72,9 +73,27 @@ std::string LinuxFileSystem::findNext() {
     });
 }
 
+namespace {
+
+// Any entry but a folder; a failing device is the only error.
+bool entryIsFile(int directoryFd, const std::string& name) {
+    struct stat status {};
+    if (fstatat(directoryFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == EIO) failHost(errno, ErrnoSite::File);
+        return false;
+    }
+    return !S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
 bool LinuxFileSystem::fileExists(std::string_view pathOrPattern) {
     return guarded("fileExists", pathOrPattern, false, [&] {
         try {
+            if (lastDeleted_ && lastDeleted_->path == pathOrPattern) {
+                const int directoryFd = openStoredDirectory(lastDeleted_->directoryKey).fd.get();
+                return entryIsFile(directoryFd, lastDeleted_->name);
+            }
             const FileLocation location = locateFile(pathOrPattern);
             const int directoryFd = location.directory.handle->fd.get();
             const bool stored = !location.name.empty() && isStoredName(location.directory.key, location.name);
@@ -90,12 +109,7 @@ bool LinuxFileSystem::fileExists(std::string_view pathOrPattern) {
             }
             const ChosenName chosen = chooseFileName(location.directory, location.name);
             if (chosen.knownMode) return true;
-            struct stat status {};
-            if (fstatat(directoryFd, chosen.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == EIO) failHost(errno, ErrnoSite::File);
-                return false;
-            }
-            return !S_ISDIR(status.st_mode);
+            return entryIsFile(directoryFd, chosen.name);
         } catch (const OperationFailed& failed) {
             // Only a failing device is an error here; anything missing is just not there.
             if (failed.error == DosError::DeviceIoError || failed.error == DosError::DiskNotReady) throw;
@@ -124,16 +138,23 @@ std::string LinuxFileSystem::pathOfNumber(int number) const {
 }
 
 bool LinuxFileSystem::isOpenFile(dev_t device, ino_t inode) const {
-    return std::any_of(files_.begin(), files_.end(), [&](const std::optional<OpenFile>& file) {
-        return file && file->device == device && file->inode == inode;
-    });
+    // Stops at the last open file: mostly none is, and the slots are large.
+    int left = openCount_;
+    for (std::size_t number = 1; left > 0 && number < files_.size(); ++number) {
+        const std::optional<OpenFile>& file = files_[number];
+        if (!file) continue;
+        if (file->device == device && file->inode == inode) return true;
+        --left;
+    }
+    return false;
 }
 
 void LinuxFileSystem::openBinary(std::string_view path, int number) {
     guardedVoid("openBinary", path, [&] {
         requireFreeNumber(number);
         const FileLocation location = locateFile(path);
-        const std::string name = chooseFileName(location.directory, location.name).name;
+        ChosenName chosen = chooseFileName(location.directory, location.name);
+        const std::string& name = chosen.name;
         const int directoryFd = location.directory.handle->fd.get();
 
         bool openedReadOnly = false;
@@ -165,11 +186,18 @@ void LinuxFileSystem::openBinary(std::string_view path, int number) {
                 fail(DosError::PathFileAccessError, "the file was replaced while it was opened");
             }
         }
-        lastClosed_.reset();
-        files_[static_cast<std::size_t>(number)] =
-            OpenFile{std::move(file),        readOnly,      static_cast<std::int64_t>(status.st_size),
-                     status.st_dev,          status.st_ino, std::string(path),
-                     location.directory.key, name,          status.st_mode};
+        forgetRecentFiles();
+        ++openCount_;
+        files_[static_cast<std::size_t>(number)] = OpenFile{std::move(file),
+                                                            readOnly,
+                                                            static_cast<std::int64_t>(status.st_size),
+                                                            status.st_dev,
+                                                            status.st_ino,
+                                                            std::string(path),
+                                                            location.directory.key,
+                                                            std::move(chosen.name),
+                                                            status.st_mode,
+                                                            chosen.stored};
     });
 }
 
@@ -228,20 +256,35 @@ void LinuxFileSystem::closeFile(int number) {
         std::optional<OpenFile>& slot = files_[static_cast<std::size_t>(number)];
         if (!slot) return;
         const int hostErrno = slot->fd.close();
-        lastClosed_ =
-            ClosedFile{std::move(slot->directoryKey), std::move(slot->name), slot->mode, slot->device, slot->inode};
+        lastClosed_ = ClosedFile{std::move(slot->path),
+                                 slot->givenIsStored,
+                                 std::move(slot->directoryKey),
+                                 std::move(slot->name),
+                                 slot->mode,
+                                 slot->device,
+                                 slot->inode};
         slot.reset();
+        --openCount_;
         if (hostErrno != 0) failHost(hostErrno, ErrnoSite::File);
     });
 }
 
 void LinuxFileSystem::deleteFile(std::string_view path) {
     guardedVoid("deleteFile", path, [&] {
+        std::optional<ClosedFile> closed = std::exchange(lastClosed_, std::nullopt);
+        lastDeleted_.reset();
+        // The file just closed, by the name its search gave: nothing to parse
+        // or look up again.
+        if (closed && closed->givenIsStored && closed->path == path) {
+            const int directoryFd = openStoredDirectory(closed->directoryKey).fd.get();
+            removeEntry(directoryFd, closed->name, closed->mode, closed->device, closed->inode);
+            lastDeleted_ = DeletedFile{std::string(path), std::move(closed->directoryKey), std::move(closed->name)};
+            return;
+        }
         const FileLocation location = locateFile(path);
         const std::string name = chooseFileName(location.directory, location.name).name;
         const int directoryFd = location.directory.handle->fd.get();
         struct stat status {};
-        std::optional<ClosedFile> closed = std::exchange(lastClosed_, std::nullopt);
         if (closed && closed->directoryKey == location.directory.key && closed->name == name) {
             status.st_mode = closed->mode;
             status.st_dev = closed->device;
@@ -258,19 +301,24 @@ void LinuxFileSystem::deleteFile(std::string_view path) {
             // As unlink itself does, a read-only file system refuses before the name is looked at.
             failHost(hostErrno == ENOENT && isReadOnlyFileSystem(directoryFd) ? EROFS : hostErrno, ErrnoSite::File);
         }
-        // Only ordinary files are deleted: never a folder, link, FIFO, device
-        // or hidden file.
-        if (!S_ISREG(status.st_mode)) fail(DosError::FileNotFound, notAFileReason(status.st_mode));
-        if (name.front() == '.') fail(DosError::FileNotFound, "a hidden file");
-        if (isReadOnly(status.st_mode)) fail(DosError::PathFileAccessError, "the file is read-only");
-        if (isOpenFile(status.st_dev, status.st_ino)) fail(DosError::FileAlreadyOpen, "the file is open");
-        if (unlinkat(directoryFd, name.c_str(), 0) != 0) failHost(errno, ErrnoSite::File);
+        removeEntry(directoryFd, name, status.st_mode, status.st_dev, status.st_ino);
         // The name keeps meaning the deleted file: a twin in another case is
         // not taken for it afterwards.
         if (!isStoredName(location.directory.key, location.name)) {
             fileBindings_.insert_or_assign(location.directory.key + '\\' + location.name, name);
         }
+        lastDeleted_ = DeletedFile{std::string(path), location.directory.key, name};
     });
+}
+
+void LinuxFileSystem::removeEntry(int directoryFd, const std::string& name, mode_t mode, dev_t device, ino_t inode) {
+    // Only ordinary files are deleted: never a folder, link, FIFO, device
+    // or hidden file.
+    if (!S_ISREG(mode)) fail(DosError::FileNotFound, notAFileReason(mode));
+    if (name.front() == '.') fail(DosError::FileNotFound, "a hidden file");
+    if (isReadOnly(mode)) fail(DosError::PathFileAccessError, "the file is read-only");
+    if (isOpenFile(device, inode)) fail(DosError::FileAlreadyOpen, "the file is open");
+    if (unlinkat(directoryFd, name.c_str(), 0) != 0) failHost(errno, ErrnoSite::File);
 }
 
 void LinuxFileSystem::createForOutput(std::string_view path, int number) {
@@ -305,8 +353,9 @@ void LinuxFileSystem::createFile(const FileLocation& location, std::string_view 
     struct stat status {};
     if (fstat(fd, &status) != 0) failHost(errno, ErrnoSite::File);
     fileBindings_.insert_or_assign(location.directory.key + '\\' + name, name);
-    lastClosed_.reset();
+    forgetRecentFiles();
     failedCreate_.reset();
+    ++openCount_;
     files_[static_cast<std::size_t>(number)] = OpenFile{std::move(file),        false,         0,
                                                         status.st_dev,          status.st_ino, std::string(path),
                                                         location.directory.key, name,          status.st_mode};

@@ -182,3 +182,24 @@ TEST_F(Files, PositionsAndLengthsAre64Bit) {
 }
 
 }  // namespace
+
+// The delete and the existence test after an open reuse what the open found;
+// a relative name must still mean the file of the folder current at each call.
+TEST_F(Files, ARelativeNameFollowsTheCurrentFolderFromOpenToDeleteAndTest) {
+    c.writeFile("X/A.TXT", "x");
+    c.writeFile("Y/A.TXT", "y");
+    auto fs = openFileSystem(c, "X");
+    ASSERT_EQ(fs->findFirst("*.*"), "A.TXT");
+    fs->openBinary("A.TXT", 1);
+    fs->closeFile(1);
+    fs->changeDirectory("\\Y");
+    fs->deleteFile("A.TXT");
+    EXPECT_TRUE(c.exists("X/A.TXT"));
+    EXPECT_FALSE(c.exists("Y/A.TXT"));
+    EXPECT_FALSE(fs->fileExists("A.TXT"));
+    fs->changeDirectory("\\X");
+    EXPECT_TRUE(fs->fileExists("A.TXT"));
+    fs->deleteFile("A.TXT");
+    EXPECT_FALSE(c.exists("X/A.TXT"));
+    EXPECT_FALSE(fs->fileExists("A.TXT"));
+}
