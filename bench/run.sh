@@ -164,7 +164,7 @@ run_group() {
     local entry rid label mode ref command lines round i j
     local labels=() prepares=() commands=()
     echo "== $title" >&2
-    rm -rf "$set_dir" "$set_dir.timed" "$out/$id".*.json "$out/$id".*.md
+    rm -rf "$set_dir" "$set_dir.timed" "$out/$id".*.json
     for entry in "${rows[@]}"; do
         IFS=$'\x1f' read -r rid label mode ref command <<<"$entry"
         labels+=("$label")
@@ -199,8 +199,10 @@ run_group() {
     local n=${#commands[@]}
     for ((round = 1; round <= rounds; round++)); do
         echo "== $title, round $round of $rounds" >&2
+        # JSON only: report.py writes the tables, and hyperfine's own Markdown
+        # export fails outright when a tiny row's mean rounds to zero.
         local args=(--style basic --runs 1 --warmup 0
-            --export-json "$out/$id.$round.json" --export-markdown "$out/$id.$round.md"
+            --export-json "$out/$id.$round.json"
             --cleanup "$(quote "$bench/dataset.sh") finish $D")
         local ordered=()
         for ((i = 0; i < n; i++)); do
