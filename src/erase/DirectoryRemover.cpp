@@ -45,11 +45,16 @@ void removeDirectory(FileSystem& fs, Console& console, const std::string& direct
         return;
     }
 
+    // Read while the directory still exists: the saved directory is spelled
+    // as stored, the typed path in capitals, and the same folder must compare
+    // equal in both spellings.
+    const std::string storedPath = fs.storedSpelling(directoryPath);
+
     // Step out of the directory first: a drive's current directory cannot go.
     fs.changeDirectory(directoryPath);
     fs.changeDirectory("..");
     fs.deleteDirectory(directoryNamedFrom(savedDirectory, directoryPath));
-    if (savedDirectory != directoryPath) fs.changeDirectory(savedDirectory);
+    if (savedDirectory != storedPath) fs.changeDirectory(savedDirectory);
     fs.changeDrive(startingDrive);
 
     // Trapping stays on after this probe, into the next file-spec.

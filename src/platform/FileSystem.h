@@ -53,6 +53,10 @@ public:
     virtual void changeDrive(std::string_view drive) = 0;
     virtual void changeDirectory(std::string_view path) = 0;
     virtual void deleteDirectory(std::string_view path) = 0;
+    // The path with each folder name spelled as stored, resolved the way the
+    // other operations resolve it; the drive, "\", "." and ".." as given, and
+    // a name that leads nowhere, with all after it, as given. Never fails.
+    virtual std::string storedSpelling(std::string_view path) = 0;
 
     // Process.
     virtual std::string environmentValue(std::string_view name) = 0;

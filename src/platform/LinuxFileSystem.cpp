@@ -340,6 +340,37 @@ void LinuxFileSystem::deleteDirectory(std::string_view path) {
     });
 }
 
+std::string LinuxFileSystem::storedSpelling(std::string_view path) {
+    const std::string given(path);
+    try {
+        const PathOnDrive target = parsePath(path);
+        const std::size_t driveLength = hasDrivePrefix(given) ? 2 : 0;
+        std::string spelled = given.substr(0, driveLength + (target.path.rooted ? 1 : 0));
+        std::vector<std::string> names;
+        if (!target.path.rooted) names = drives_[static_cast<std::size_t>(target.drive)].current;
+        bool resolving = true;
+        for (std::size_t i = 0; i < target.path.pieces.size(); ++i) {
+            const std::string& piece = target.path.pieces[i];
+            if (i > 0) spelled += '\\';
+            names = walkPieces(std::move(names), {piece});
+            const bool isName = !piece.empty() && piece != "." && piece != "..";
+            if (resolving && isName) {
+                try {
+                    const std::string key = resolveDirectory(target.drive, names).key;
+                    spelled += key.substr(key.rfind('\\') + 1);
+                    continue;
+                } catch (const OperationFailed&) {
+                    resolving = false;
+                }
+            }
+            spelled += piece;
+        }
+        return spelled;
+    } catch (const OperationFailed&) {
+        return given;
+    }
+}
+
 // ---- process ----------------------------------------------------------------------------
 
 std::string LinuxFileSystem::environmentValue(std::string_view name) {

@@ -51,6 +51,7 @@ public:
     void changeDrive(std::string_view drive) override;
     void changeDirectory(std::string_view path) override;
     void deleteDirectory(std::string_view path) override;
+    std::string storedSpelling(std::string_view path) override;
 
     std::string environmentValue(std::string_view name) override;
     std::string commandTail() override;

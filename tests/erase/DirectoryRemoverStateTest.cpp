@@ -75,14 +75,24 @@ TEST_F(RemoverState, EarlyReturnsChangeNothingAndLeaveTrappingOff) {
     EXPECT_THROW(fs.findFirst("Q:\\*.*"), qn::RunFailure);
 }
 
-TEST_F(RemoverState, ChangeBackToARemovedDirectorySpelledOtherwiseFailsWith76) {
+TEST_F(RemoverState, RemovedCurrentDirectoryInAnyCaseLeavesTheParentCurrent) {
     c.makeDirectory("W/old");
     auto fs = fileSystem("W/old");
 
-    // The typed path differs in case from the stored current directory, so
+    qn::removeDirectory(fs, console, "C:\\W\\OLD\\");
+    EXPECT_FALSE(c.exists("W/old"));
+    EXPECT_EQ(console.results, (std::vector<std::string>{"C:\\W\\OLD\\|directory removed."}));
+    EXPECT_EQ(fs.currentDirectory(""), "C:\\W");
+}
+
+TEST_F(RemoverState, ChangeBackToARemovedDirectoryReachedRelativelyFailsWith76) {
+    c.makeDirectory("W/old");
+    auto fs = fileSystem("W/old");
+
+    // "..\OLD" leads to the current directory without being its text, so
     // the way back names the removed directory and fails.
     try {
-        qn::removeDirectory(fs, console, "C:\\W\\OLD\\");
+        qn::removeDirectory(fs, console, "..\\OLD\\");
         FAIL() << "expected the change back to fail";
     } catch (const qn::RunFailure& failure) {
         EXPECT_EQ(failure.error, qn::DosError::PathNotFound);
