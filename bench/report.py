@@ -134,10 +134,17 @@ def medians_table(groups, order):
     return lines
 
 
+# Both rows ran, but the yardstick took less time than hyperfine's correction
+# for the shell's start (tiny smoke data sets on a busy machine).
+TOO_SHORT = "too short to time"
+
+
 def scale(groups, rid):
     large = per_file(groups, "empty_large", rid) if "empty_large" in groups else None
     small = per_file(groups, "empty_small", rid) if "empty_small" in groups else None
-    return None if large is None or small is None or small == 0 else large / small
+    if large is None or small is None:
+        return None
+    return TOO_SHORT if small == 0 else large / small
 
 
 def row_of(groups, key):
@@ -150,7 +157,7 @@ def paired_ratio(top, bottom):
     same round: a slow spell of the machine then cancels out, where a ratio
     of two medians would keep it."""
     pairs = [a / b for a, b in zip(top["times"], bottom["times"]) if b > 0]
-    return statistics.median(pairs) if pairs else None
+    return statistics.median(pairs) if pairs else TOO_SHORT
 
 
 def ratio(groups, numerator, denominator):
@@ -160,7 +167,7 @@ def ratio(groups, numerator, denominator):
         return None
     if numerator[0] == denominator[0]:
         return paired_ratio(top, bottom)
-    return None if bottom["median"] == 0 else top["median"] / bottom["median"]
+    return TOO_SHORT if bottom["median"] == 0 else top["median"] / bottom["median"]
 
 
 def targets_table(groups):
@@ -172,15 +179,15 @@ def targets_table(groups):
         if numerator[0] == "scale":
             value = scale(groups, numerator[1])
             floor = scale(groups, numerator[1].replace("qn", "floor"))
-            reference = "-" if floor is None else f"{floor:.2f}"
+            reference = "-" if floor is None else floor if floor == TOO_SHORT else f"{floor:.2f}"
         else:
             value = ratio(groups, numerator, denominator)
             floor_row = numerator[1].replace("qn", "floor")
             if not denominator[1].startswith("floor") and floor_row in groups.get(numerator[0], {}).get("rows", {}):
                 floor = ratio(groups, (numerator[0], floor_row), denominator)
-                reference = "-" if floor is None else f"{floor:.2f}"
-        shown = "-" if value is None else f"{value:.2f}"
-        if limit is None:
+                reference = "-" if floor is None else floor if floor == TOO_SHORT else f"{floor:.2f}"
+        shown = "-" if value is None else value if value == TOO_SHORT else f"{value:.2f}"
+        if limit is None or value == TOO_SHORT:
             lines.append(f"| {text} | {shown} | - | - | {reference} |")
         elif value is None:
             lines.append(f"| {text} | n/a | {limit:.2f} | not measured | {reference} |")
