@@ -1,8 +1,9 @@
 // The platform's DOS name patterns and path parts. The bytes before the
 // first NUL are a pattern, the rest a name; the last byte also picks a
 // position to widen the pattern at. Checks the matcher against a model of
-// the 8.3 rules and against what widening must keep, and that a DOS path
-// and a directory key come apart and back together unchanged.
+// the 8.3 rules on characters (UTF-8 sequences, stray bytes alone) and
+// against what widening must keep, and that a DOS path and a directory key
+// come apart and back together unchanged.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,17 +40,52 @@ std::string lowerText(std::string_view text) {
     return result;
 }
 
-// One part against one part, position by position: "*" ends the pattern
-// with a match, "?" takes any character, and past the end of the part only
-// "?" may follow (up to a "*").
-bool modelPart(std::string_view pattern, std::string_view part) {
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '*') return true;
-        if (i >= part.size()) {
-            const std::size_t star = pattern.find('*', i);
-            return pattern.substr(i, star - i).find_first_not_of('?') == std::string_view::npos;
+// The characters of a text: a well-formed UTF-8 sequence is one, found here
+// by the value it encodes (no overlong form, no surrogate, at most
+// U+10FFFF); a byte that starts none is one of its own.
+std::vector<std::string_view> characters(std::string_view text) {
+    std::vector<std::string_view> result;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t length = lead >= 0xF8 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        std::size_t taken = 1;
+        if (length > 1 && at + length <= text.size()) {
+            char32_t value = lead & (0x7Fu >> length);
+            bool continued = true;
+            for (std::size_t i = 1; i < length; ++i) {
+                const auto next = static_cast<unsigned char>(text[at + i]);
+                continued = continued && (next & 0xC0) == 0x80;
+                value = (value << 6) | (next & 0x3Fu);
+            }
+            constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+            if (continued && value >= smallest[length] && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF))
+                taken = length;
         }
-        if (pattern[i] != '?' && upper(pattern[i]) != upper(part[i])) return false;
+        result.push_back(text.substr(at, taken));
+        at += taken;
+    }
+    return result;
+}
+
+bool sameCharacter(std::string_view a, std::string_view b) {
+    if (a.size() == 1 && b.size() == 1) return upper(a[0]) == upper(b[0]);
+    return a == b;
+}
+
+// One part against one part, character position by position: "*" ends the
+// pattern with a match, "?" takes any character, and past the end of the
+// part only "?" may follow (up to a "*").
+bool modelPart(std::string_view patternText, std::string_view partText) {
+    const std::vector<std::string_view> pattern = characters(patternText);
+    const std::vector<std::string_view> part = characters(partText);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == "*") return true;
+        if (i >= part.size()) {
+            for (std::size_t j = i; j < pattern.size() && pattern[j] != "*"; ++j)
+                if (pattern[j] != "?") return false;
+            return true;
+        }
+        if (pattern[i] != "?" && !sameCharacter(pattern[i], part[i])) return false;
     }
     return part.size() <= pattern.size();
 }
@@ -79,15 +115,24 @@ void checkPatterns(std::string_view pattern, std::string_view name, std::size_t 
         check(!matches, "no dot in the pattern: no extension in the name", pattern, name);
     }
 
-    // Widening keeps a match: one literal becomes "?", or a part's tail "*".
+    // Widening keeps a match: one literal character becomes "?", or a part's
+    // tail "*".
     if (!matches || pattern.empty()) return;
     std::string wider(pattern);
-    const std::size_t at = widenAt % wider.size();
+    std::size_t at = widenAt % wider.size();
+    std::size_t length = 1;
+    for (std::size_t start = 0; start < wider.size(); start += length) {
+        length = characters(std::string_view(wider).substr(start)).front().size();
+        if (at < start + length) {
+            at = start;
+            break;
+        }
+    }
     const std::size_t lastDot = wider.rfind('.');
     if (at != lastDot && wider[at] != '*') {
-        wider[at] = '?';
+        wider.replace(at, length, "?");
         check(qn::matchesDosPattern(wider, name), "? in place of a literal", wider, name);
-        const std::size_t partEnd = lastDot != std::string::npos && at < lastDot ? lastDot : wider.size();
+        const std::size_t partEnd = lastDot != std::string::npos && at < lastDot ? wider.rfind('.') : wider.size();
         wider.replace(at, partEnd - at, "*");
         check(qn::matchesDosPattern(wider, name), "* in place of a part's tail", wider, name);
     }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "console/CharacterWidth.h"
 #include "console/ConsoleSetup.h"
 #include "console/ScreenText.h"
+#include "platform/Utf8.h"
 
 namespace qn {
 
@@ -27,19 +29,30 @@ constexpr std::string_view clearSequence = "\x1b[H\x1b[2J";
 OutputEngine::OutputEngine(OutputMode mode, int width, ByteSink& output, ByteSink* display)
     : mode_(mode), width_(width < 1 ? StandardWidth : width), output_(output), display_(display) {}
 
-int OutputEngine::unitCount(std::string_view text) const {
+int OutputEngine::columnCount(std::string_view text) const {
     if (mode_ == OutputMode::Stream) return static_cast<int>(text.size());
-    int units = 0;
-    for (std::size_t at = 0; at < text.size(); ++units) {
-        std::size_t length = utf8SequenceLength(text, at);
-        at += length == 0 ? 1 : length;
+    int columns = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = utf8SequenceLength(text, at);
+        if (length == 0) {
+            ++columns;  // a symbol's cell, or a control code counted as the byte it is
+            ++at;
+            continue;
+        }
+        columns += glyphColumns(decodeUtf8(text, at, length));
+        at += length;
     }
-    return units;
+    return columns;
+}
+
+int OutputEngine::glyphColumns(char32_t character) const {
+    // A row of one column shows a wide character in the one column it has.
+    return std::min(displayColumns(character), width_);
 }
 
 void OutputEngine::item(std::string_view text) {
     int used = column_ - 1;
-    if (used > 0 && used + unitCount(text) > width_) lineEnd();
+    if (used > 0 && used + columnCount(text) > width_) lineEnd();
     if (mode_ == OutputMode::Stream) {
         for (char c : text) streamByte(static_cast<unsigned char>(c));
         return;
@@ -118,7 +131,7 @@ void OutputEngine::screenUnit(std::string_view text, std::size_t& at) {
     auto byte = static_cast<unsigned char>(text[at]);
     std::size_t length = byte >= 128 ? utf8SequenceLength(text, at) : 0;
     if (length > 0) {
-        screenCell(text.substr(at, length));
+        screenCell(text.substr(at, length), glyphColumns(decodeUtf8(text, at, length)));
         at += length;
         return;
     }
@@ -172,11 +185,17 @@ void OutputEngine::screenControl(unsigned char code) {
     }
 }
 
-void OutputEngine::screenCell(std::string_view glyph) {
-    // The terminal moves a pending wrap to the next row by itself.
-    if (column_ > width_) column_ = 1;
+void OutputEngine::screenCell(std::string_view glyph, int columns) {
+    // A combining mark joins the cell before it, even across a pending wrap.
+    if (columns == 0) {
+        buffer_ += glyph;
+        return;
+    }
+    // The terminal moves a pending wrap to the next row by itself, and so a
+    // wide character that finds one column left: that column stays blank.
+    if (column_ + columns - 1 > width_) column_ = 1;
     buffer_ += glyph;
-    ++column_;
+    column_ += columns;
 }
 
 void OutputEngine::streamByte(unsigned char byte) {

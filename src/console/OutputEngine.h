@@ -41,12 +41,14 @@ public:
     void flush();
 
 private:
-    // Display units of an item: one per byte in stream mode; in screen mode a
-    // well-formed UTF-8 sequence is one unit (it takes one cell).
-    int unitCount(std::string_view text) const;
+    // Length of an item for the line-fit rule: its bytes in stream mode; in
+    // screen mode the columns its characters take on the display (a control
+    // code counts as one).
+    int columnCount(std::string_view text) const;
+    int glyphColumns(char32_t character) const;
     void screenUnit(std::string_view text, std::size_t& at);
     void screenControl(unsigned char code);
-    void screenCell(std::string_view glyph);
+    void screenCell(std::string_view glyph, int columns = 1);
     void streamByte(unsigned char byte);
 
     OutputMode mode_;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/Utf8.h"
+
 namespace qn {
 
 namespace {
@@ -21,7 +23,8 @@ constexpr std::array<std::string_view, 128> highSymbols = {
     "ε", "∩", "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00a0",
 };
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+// Encoded C1 control codes are held back: some terminals obey them.
+bool isC1Control(char32_t codePoint) { return codePoint >= 0x80 && codePoint <= 0x9F; }
 
 }  // namespace
 
@@ -33,29 +36,8 @@ std::string_view codePageSymbol(unsigned char byte) {
 }
 
 std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
-    auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byteAt(at);
-    std::size_t length = 0;
-    unsigned char low = 0x80;  // allowed range of the second byte
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        if (lead == 0xC2) low = 0xA0;  // U+0080..U+009F are C1 controls
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;   // overlong forms
-        if (lead == 0xED) high = 0x9F;  // UTF-16 surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) return 0;
-    if (byteAt(at + 1) < low || byteAt(at + 1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (!isContinuation(byteAt(at + i))) return 0;
+    const std::size_t length = wellFormedUtf8Length(text, at);
+    if (length < 2 || isC1Control(decodeUtf8(text, at, length))) return 0;
     return length;
 }
 

@@ -2,7 +2,7 @@
 // How bytes that are not plain ASCII show on a terminal in screen mode.
 //
 // Names from Linux are mostly UTF-8: a well-formed UTF-8 sequence is passed
-// through and takes one cell. Any other byte of 128 or more, and the control
+// through and takes the columns its character takes (CharacterWidth.h). Any other byte of 128 or more, and the control
 // codes the console gives no meaning to, show as the PC code-page symbol for
 // that byte (as the PC display did), so no byte of a name can ever reach the
 // terminal as a control sequence.

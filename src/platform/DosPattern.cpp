@@ -1,6 +1,7 @@
 #include "platform/DosPattern.h"
 
 #include "platform/DosPath.h"
+#include "platform/Utf8.h"
 
 namespace qn {
 
@@ -17,17 +18,23 @@ NameParts splitAtLastDot(std::string_view name) {
     return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
+// Character by character (see Utf8.h), so "?" takes a whole UTF-8 sequence.
 bool matchesPart(std::string_view pattern, std::string_view part) {
     std::size_t used = 0;
-    for (char p : pattern) {
-        if (p == '*') return true;
-        if (p == '?') {
+    for (std::size_t at = 0; at < pattern.size();) {
+        const std::size_t length = characterLength(pattern, at);
+        const std::string_view p = pattern.substr(at, length);
+        at += length;
+        if (p == "*") return true;
+        if (p == "?") {
             // Past the end of the part "?" stands for nothing.
-            if (used < part.size()) ++used;
+            if (used < part.size()) used += characterLength(part, used);
             continue;
         }
-        if (used >= part.size() || upperAscii(p) != upperAscii(part[used])) return false;
-        ++used;
+        if (used >= part.size()) return false;
+        const std::size_t nameLength = characterLength(part, used);
+        if (!equalIgnoringCase(p, part.substr(used, nameLength))) return false;
+        used += nameLength;
     }
     return used == part.size();
 }

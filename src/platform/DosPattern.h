@@ -2,7 +2,8 @@
 // DOS 8.3 name patterns applied to long names: a name and a pattern split at
 // their last "." into base and extension, matched part by part; "*" takes the
 // rest of the part, "?" one character or nothing at the part's end; letters
-// a to z match either case.
+// a to z match either case. A character is a well-formed UTF-8 sequence, or
+// a byte that starts none (see Utf8.h).
 
 #include <string_view>
 

@@ -285,12 +285,58 @@ TEST(ScreenMode, OtherBytesShowAsSymbolsAndNeverAsControls) {
     }
 }
 
-TEST(ScreenMode, AUtf8CharacterTakesOneColumn) {
-    Out out(OutputMode::Screen);
-    out.console->print(xs(75));
-    out.console->print("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9");  // five cells: fits
-    out.console->print("a");
-    EXPECT_EQ(out.bytes, xs(75) + "ééééé\r\na");
+// "\u65e5\u672c" takes four columns, "e\u0301" (e and a combining acute) one.
+TEST(ScreenMode, CharactersTakeTheColumnsTheyTakeOnTheDisplay) {
+    const std::string wide = "\u65e5\u672c";
+    const std::string acute = "\u0301";
+    struct Case {
+        int used;  // x's printed first, as one item
+        std::string text;
+        std::string bytesAfterTheXs;  // then tabTo(column) and "|"
+        int column;
+    };
+    const Case cases[] = {
+        {75, "\u00e9\u00e9\u00e9\u00e9\u00e9", "\u00e9\u00e9\u00e9\u00e9\u00e9\r\n |", 2},  // five columns fit
+        {76, wide, wide + "\r\n |", 2},                                                     // four fit
+        {77, wide, "\r\n" + wide + " |", 6},                                                // four do not
+        {75, "e" + acute + "e" + acute + "e" + acute + "e" + acute + "e" + acute,
+         "e" + acute + "e" + acute + "e" + acute + "e" + acute + "e" + acute + "\r\n |", 2},
+        // Within an item a wide character that finds one column left goes to the
+        // next row, as the terminal puts it.
+        {0, std::string(79, 'x') + wide, std::string(79, 'x') + wide + "  |", 7},
+        {0, std::string(78, 'x') + wide, std::string(78, 'x') + wide + " |", 4},
+        // A combining mark after a pending wrap joins the last column's character.
+        {0, std::string(80, 'x') + acute, std::string(80, 'x') + acute + "\r\n |", 2},
+    };
+    for (const Case& c : cases) {
+        Out out(OutputMode::Screen);
+        out.console->print(xs(c.used));
+        out.console->print(c.text);
+        out.console->tabTo(c.column);
+        out.console->print("|");
+        EXPECT_EQ(out.bytes, xs(c.used) + c.bytesAfterTheXs) << c.used << " " << testing::PrintToString(c.text);
+    }
+}
+
+TEST(ScreenMode, TheStatusStaysInColumn35AfterWideAndCombiningNames) {
+    struct Case {
+        std::string name;
+        int screenBlanks;
+        int streamBlanks;  // the stream counts bytes
+    };
+    const Case cases[] = {
+        {"C:\\\u65e5\u672c.BAK", 21, 19},
+        {"C:\\re\u0301sume\u0301.BAK", 19, 15},
+        {"C:\\\U0001F600.BAK", 23, 21},
+    };
+    for (const Case& c : cases) {
+        Out screen(OutputMode::Screen);
+        screen.console->writeResultLine(c.name, "erased.");
+        EXPECT_EQ(screen.bytes, "`" + c.name + "'" + spaces(c.screenBlanks) + "erased.\r\n") << c.name;
+        Out stream(OutputMode::Stream);
+        stream.console->writeResultLine(c.name, "erased.");
+        EXPECT_EQ(stream.bytes, "`" + c.name + "'" + spaces(c.streamBlanks) + "erased.\r\n") << c.name;
+    }
 }
 
 TEST(ScreenMode, WidthFollowsTheTerminal) {

@@ -104,5 +104,15 @@ TEST_F(Screen, ControlBytesInANameShowAsSymbols) {
     EXPECT_EQ(rows, screenOf({"x←[2Jy☺zΘ café", "END"}));
 }
 
+TEST_F(Screen, WideAndCombiningCharactersTakeTheColumnsTheTerminalGivesThem) {
+    const std::string wide = "C:\\\u65e5\u672c.BAK";
+    const std::string combining = "C:\\Re\u0301sume\u0301.BAK";  // the driver reads a backslash before r as an escape
+    // The wide character after 79 columns goes to the next row, as the terminal puts it.
+    auto rows = screenAfter({"result:" + wide + "|erased.", "result:" + combining + "|erased.",
+                             "print:" + std::string(79, 'x') + "\u65e5x", "tab:6"});
+    EXPECT_EQ(rows, screenOf({"`" + wide + "'" + blanks(21) + "erased.", "`" + combining + "'" + blanks(19) + "erased.",
+                              std::string(79, 'x'), "\u65e5x  END"}));
+}
+
 }  // namespace
 }  // namespace qn::test

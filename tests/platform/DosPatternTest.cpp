@@ -56,6 +56,28 @@ const PatternCase PatternCases[] = {
     {"[.TXT", "{.txt", false},
     {"@.TXT", "`.TXT", false},
     {"\xC4.TXT", "\xE4.TXT", false},
+    // A character is a well-formed UTF-8 sequence, or a byte that starts none.
+    {"R?SUM?.BAK", "r\u00e9sum\u00e9.BAK", true},
+    {"??.BAK", "\u65e5\u672c.BAK", true},
+    {"?.BAK", "\u65e5\u672c.BAK", false},
+    {"???.BAK", "\u65e5\u672c.BAK", true},
+    {"\u65e5?.BAK", "\u65e5\u672c.bak", true},
+    {"?\u672c.BAK", "\u65e5\u672c.BAK", true},
+    {"A.?", "a.\u65e5\u672c", false},
+    {"A.??", "a.\u65e5\u672c", true},
+    {"*.\u65e5\u672c", "x.\u65e5\u672c", true},
+    {"?.TXT", "\U0001F600.txt", true},
+    {"?.TXT", "\xC2\x85.TXT", true},
+    {"?.TXT", "\xE4.TXT", true},
+    {"?.TXT", "\xE4\xE4.TXT", false},
+    {"?.TXT", "\xE6\x97.TXT", false},  // a sequence cut short: two characters
+    {"??.TXT", "\xE6\x97.TXT", true},
+    {"?.TXT", "\xC0\xAF.TXT", false},      // overlong
+    {"?.TXT", "\xED\xA0\x80.TXT", false},  // UTF-16 surrogate
+    {"???.TXT", "\xED\xA0\x80.TXT", true},
+    {"?.TXT", "\xF4\x90\x80\x80.TXT", false},  // beyond U+10FFFF
+    {"\xC3?.TXT", "\u00e9.TXT", false},        // a lone lead byte is not half a character
+    {"\u00c9.TXT", "\u00e9.txt", false},       // only a to z fold
     // An empty pattern searches "*.*".
     {"", "ANY.THING", true},
     {"", "plain", true},
