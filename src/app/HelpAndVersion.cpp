@@ -10,7 +10,33 @@ namespace qn {
 
 namespace {
 
-std::string helpText() { return helpPagesText("\n"); }
+// What the DOS pages cannot say: how this system maps drives, feeds keys and
+// reports the end of a run. Kept within 80 columns.
+constexpr std::array<std::string_view, 14> SystemNotes{{
+    "On this system:",
+    "  Drives:   C: is the host's /; QN_DRIVE_X=/abs/folder maps drive X (C: too).",
+    "  Quoting:  quote every file-spec holding * ? or \\ for the shell, and write",
+    "            / for the separator (an unquoted ( is a shell error):",
+    "            qn '*.BAK' 'C:\\TMP\\*.TMP' /SEC",
+    "  Keys:     answers are single keys read from the terminal, never from",
+    "            standard input, even with the output redirected; Ctrl-C does",
+    "            not stop a run: answer Q. Use NOQuery in scripts.",
+    "  Exit:     0 the run ended (also after Q, \"no matches found.\" or help);",
+    "            1 command line rejected, or a file still there after VERify;",
+    "            255 a file-system failure, or a key needed and no terminal;",
+    "            129 or 143 ended by SIGHUP or SIGTERM.",
+    "",
+    "See qn(1) for the whole manual.",
+}};
+
+std::string helpText() {
+    std::string text = helpPagesText("\n");
+    for (std::string_view line : SystemNotes) {
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
 
 std::string versionText() { return bannerTitle() + "\n"; }
 

@@ -10,7 +10,9 @@
 namespace qn {
 
 // The text written for a convention word, or nothing when the word is not one.
-// "--help": the three help pages, each line ended by "\n", no pauses.
+// "--help": the three help pages, each line ended by "\n", no pauses, then
+// a short block on what is particular to this system (drives, quoting, keys,
+// exit statuses, the manual page).
 // "--version": the banner's name and version line and "\n".
 std::optional<std::string> conventionText(std::string_view word);
 

@@ -52,6 +52,9 @@ QnResult runWith(const std::vector<std::string>& args, const TestTree* tree = nu
     return runQn(run);
 }
 
+// The help pages as the DOS screen has them, then the block for this system.
+std::string expectedHelp() { return *qn::conventionText("--help"); }
+
 std::string expectedVersion() { return "Quarn  v" + std::string(qn::VersionText) + "\n"; }
 
 // What a terminal shows for text written with "\n": the line discipline's
@@ -134,7 +137,8 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args, int timeoutSecon
 }
 
 TEST(ConventionText, AnswersExactlyTheTwoWords) {
-    EXPECT_EQ(qn::conventionText("--help"), joinedHelpPages());
+    ASSERT_TRUE(qn::conventionText("--help").has_value());
+    EXPECT_EQ(expectedHelp().rfind(joinedHelpPages(), 0), 0u) << "the pages come first, unchanged";
     EXPECT_EQ(qn::conventionText("--version"), expectedVersion());
     for (const char* word : {"--HELP", "--Help", "-h", "help", "--help ", " --help", "--version=1", "-v", "--", ""}) {
         EXPECT_FALSE(qn::conventionText(word).has_value()) << "'" << word << "'";
@@ -149,6 +153,26 @@ TEST(ConventionText, HelpHasTheThreePagesWithoutPausesOrScreenControls) {
     EXPECT_EQ(help.find("Quarn  v"), std::string::npos) << "no banner between the pages";
     EXPECT_EQ(help.rfind("Command syntax:", 0), 0u);
     ASSERT_EQ(qn::helpPageLines().size(), 3u);
+}
+
+// After the pages: what a user of this system needs and the pages cannot
+// say, on lines that fit the 80-column screen.
+TEST(ConventionText, HelpEndsWithWhatIsParticularToThisSystem) {
+    const std::string help = expectedHelp();
+    const std::string notes = help.substr(joinedHelpPages().size());
+    ASSERT_FALSE(notes.empty());
+    for (const char* topic :
+         {"QN_DRIVE_X", "quote", "'*.BAK'", "terminal", "standard input", "NOQuery", "Ctrl-C", "Exit:", "qn(1)"}) {
+        EXPECT_NE(notes.find(topic), std::string::npos) << topic;
+    }
+    EXPECT_EQ(notes.back(), '\n');
+    std::size_t start = 0;
+    for (std::size_t end; (end = notes.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = notes.substr(start, end - start);
+        EXPECT_LE(line.size(), 80u) << line;
+        EXPECT_TRUE(line.empty() || line.back() != ' ') << "trailing blank: " << line;
+    }
+    EXPECT_GT(notes.rfind("qn(1)"), notes.rfind("Exit:")) << "the manual is named last";
 }
 
 TEST(AnswerConvention, WritesNothingUnlessTheWordStandsAlone) {
@@ -204,7 +228,7 @@ TEST(ConventionRun, HelpAloneWritesThePagesAndEndsWithZero) {
     const QnResult r = runWith({"--help"});
     ASSERT_FALSE(r.timedOut) << "a pause waited for a key";
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, joinedHelpPages());
+    EXPECT_EQ(r.out, expectedHelp());
     EXPECT_EQ(r.err, "");
 }
 
@@ -223,7 +247,7 @@ TEST(ConventionRun, OnATerminalNothingIsClearedAndNothingWaits) {
         const char* word;
         std::string text;
     };
-    for (const Case& c : {Case{"--help", joinedHelpPages()}, Case{"--version", expectedVersion()}}) {
+    for (const Case& c : {Case{"--help", expectedHelp()}, Case{"--version", expectedVersion()}}) {
         const TerminalRun r = runOnTerminal({c.word}, 20);
         ASSERT_FALSE(r.timedOut) << c.word << ": waited for a key";
         EXPECT_EQ(r.status, 0) << c.word;
@@ -256,7 +280,7 @@ TEST(ConventionRun, OtherUsesGoThroughTheNormalCommandLine) {
         for (const std::string& a : c.args) label += a + " ";
         ASSERT_FALSE(r.timedOut) << label;
         EXPECT_EQ(r.status, c.status) << label << "\n" << r.out << r.err;
-        EXPECT_NE(r.out, joinedHelpPages()) << label;
+        EXPECT_NE(r.out, expectedHelp()) << label;
         EXPECT_EQ(r.out.find("Command syntax:"), std::string::npos) << label;
         for (const std::string& text : c.outHas)
             EXPECT_NE(r.out.find(text), std::string::npos) << label << ": " << text << "\n" << r.out;

@@ -356,6 +356,7 @@ TEST(ManualPage, CoversWhatAUserNeeds) {
         "QUOTING FOR THE SHELL",
         "EXIT STATUS",
         "EXAMPLES",
+        "CAVEATS",
         "LIMITS OF OVERWRITING IN PLACE",
         "QN_DRIVE_X",
         "--help",
