@@ -10,7 +10,7 @@ seconds=${1:-60}
 dir=build-fuzz
 targets=(command_line pattern number_text)
 
-cmake -S . -B "$dir" -G Ninja -DQN_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B "$dir" -G Ninja -DQN_FUZZ=ON -DQN_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$dir"
 
 # Undefined behaviour must stop the run like a crash does.

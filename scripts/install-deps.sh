@@ -8,6 +8,8 @@ set -euo pipefail
 # One package a line, so that additions merge without conflicts.
 packages=(
     clang
+    clang-format
+    clang-tidy
     cmake
     coreutils
     dpkg-dev
