@@ -87,9 +87,8 @@ DecodedKey decodeControlSequence(std::string_view bytes) {
         char c = bytes[i];
         if (c >= '0' && c <= '9' && firstParameter) {
             number = number * 10 + (c - '0');
-        } else if (c >= 0x30 && c <= 0x3F) {
-            firstParameter = false;  // modifiers and the rest are not told apart
-        } else if (c >= 0x20 && c <= 0x2F) {
+        } else if (c >= 0x20 && c <= 0x3F) {
+            // Further parameters (modifiers) and intermediates are not told apart.
             firstParameter = false;
         } else if (c >= 0x40 && c <= 0x7E) {
             int code = c == '~' ? numberedKeyCode(number) : finalKeyCode(c);

@@ -60,14 +60,15 @@ using namespace linuxfs;
 // ---- start -----------------------------------------------------------------
 
 LinuxFileSystem::LinuxFileSystem(std::vector<std::string> arguments, Environment environment,
-                                 std::string workingDirectory)
+                                 const std::string& workingDirectory)
     : arguments_(std::move(arguments)), environment_(std::move(environment)) {
     for (int drive = 0; drive < DriveCount; ++drive) {
         const std::string variable = std::string("QN_DRIVE_") + driveLetter(drive);
         const auto found = environment_.find(variable);
         if (found == environment_.end()) continue;
         const std::string& value = found->second;
-        const std::string setting = variable + "=" + value;
+        std::string setting = variable;
+        setting.append("=").append(value);
         if (value.empty() || value.front() != '/') {
             throw RunFailure{DosError::BadFileName, "start", setting,
                              variable + " must be an absolute path to an existing directory"};

@@ -31,7 +31,7 @@ public:
     // value of each name; workingDirectory: an absolute host path. Throws
     // RunFailure when a QN_DRIVE_X value is unusable or no drive holds the
     // working directory.
-    LinuxFileSystem(std::vector<std::string> arguments, Environment environment, std::string workingDirectory);
+    LinuxFileSystem(std::vector<std::string> arguments, Environment environment, const std::string& workingDirectory);
 
     std::string findFirst(std::string_view spec) override;
     std::string findNext() override;
