@@ -342,7 +342,7 @@ void LinuxFileSystem::deleteDirectory(std::string_view path) {
 }
 
 std::string LinuxFileSystem::storedSpelling(std::string_view path) {
-    const std::string given(path);
+    std::string given(path);  // not const, so the fallback return moves it
     try {
         const PathOnDrive target = parsePath(path);
         const std::size_t driveLength = hasDrivePrefix(given) ? 2 : 0;
