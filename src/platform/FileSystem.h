@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/OverwriteReach.h"
 #include "platform/RunFailure.h"
 
 namespace qn {
@@ -46,6 +47,18 @@ public:
     // in any case (else FileAlreadyExists, and nothing is touched); the name
     // then means this file, exactly as given, until it is deleted.
     virtual void createForOutput(std::string_view path, int number) = 0;
+
+    // Whether overwriting the file in place would reach every copy of its
+    // contents; the file is not opened for writing. With BeforeOverwrite the
+    // answer holds for the next openBinary of the same name, which fails
+    // when another file has taken the name since.
+    virtual OverwriteReach overwriteReach(std::string_view path, ReachUse use) = 0;
+    // After flushToDevice: whether the written bytes took the file's old
+    // place (CopyOnWrite when they went elsewhere).
+    virtual OverwriteReach overwriteLanded(int number) = 0;
+    // After the delete of a file answered EveryCopyOnceJournalCleared:
+    // clears the journal of the file system that held it.
+    virtual OverwriteReach clearJournal(std::string_view path) = 0;
     virtual int freeFileNumber() = 0;
 
     // Drives and directories. currentDirectory("") is the current drive's.

@@ -19,6 +19,7 @@
 #include "platform/DosPath.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
+#include "platform/StorageReach.h"
 #include "platform/WriteAhead.h"
 
 namespace qn {
@@ -46,6 +47,10 @@ public:
     void deleteFile(std::string_view path) override;
     void createForOutput(std::string_view path, int number) override;
     int freeFileNumber() override;
+
+    OverwriteReach overwriteReach(std::string_view path, ReachUse use) override;
+    OverwriteReach overwriteLanded(int number) override;
+    OverwriteReach clearJournal(std::string_view path) override;
 
     std::string currentDirectory(std::string_view drive) override;
     void changeDrive(std::string_view drive) override;
@@ -97,6 +102,13 @@ private:
         mode_t mode = 0;
         bool givenIsStored = false;  // the name in path is one the search gave
         WriteAhead ahead = {};
+        std::optional<ExtentMap> before = {};  // from overwriteReach, for overwriteLanded
+    };
+    // A file answered before its overwrite, until its name is opened.
+    struct AssessedFile {
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::optional<ExtentMap> before;
     };
     // The file closed last, as its open saw it: the delete that follows the
     // close of the same path needs no second parse, lookup or look.
@@ -180,6 +192,8 @@ private:
         std::string reason;
     };
     std::optional<FailedCreate> failedCreate_;
+    StorageReach storage_;
+    std::map<std::string, AssessedFile, std::less<>> assessed_;  // stored key "\" name as stored
     bool trapping_ = false;
     int lastError_ = 0;
 };

@@ -186,6 +186,17 @@ void LinuxFileSystem::openBinary(std::string_view path, int number) {
                 fail(DosError::PathFileAccessError, "the file was replaced while it was opened");
             }
         }
+        // The answer about its reach was for the file then under this name.
+        std::optional<ExtentMap> before;
+        if (const auto assessed = assessed_.find(location.directory.key + '\\' + chosen.name);
+            assessed != assessed_.end()) {
+            AssessedFile answered = std::move(assessed->second);
+            assessed_.erase(assessed);
+            if (answered.device != status.st_dev || answered.inode != status.st_ino) {
+                fail(DosError::PathFileAccessError, "the file was replaced while it was opened");
+            }
+            before = std::move(answered.before);
+        }
         forgetRecentFiles();
         ++openCount_;
         files_[static_cast<std::size_t>(number)] = OpenFile{std::move(file),
@@ -197,7 +208,9 @@ void LinuxFileSystem::openBinary(std::string_view path, int number) {
                                                             location.directory.key,
                                                             std::move(chosen.name),
                                                             status.st_mode,
-                                                            chosen.stored};
+                                                            chosen.stored,
+                                                            {},
+                                                            std::move(before)};
     });
 }
 
