@@ -4,6 +4,7 @@
 
 #include "console/Console.h"
 #include "erase/EraseRun.h"
+#include "erase/NotSecured.h"
 #include "platform/FileSystem.h"
 
 namespace qn {
@@ -31,20 +32,37 @@ void overwrite(FileSystem& fs, Console& console, std::int64_t fileSize) {
 
 }  // namespace
 
+OverwriteReach decideReach(const EraseRun& run, const std::string& fullPath) {
+    if (!run.options.secure) return OverwriteReach::EveryCopy;  // a plain delete promises nothing more
+    return run.fs.overwriteReach(fullPath, run.options.erase ? ReachUse::BeforeOverwrite : ReachUse::DecideOnly);
+}
+
 void eraseFile(EraseRun& run, const std::string& fullPath) {
     const RunOptions& options = run.options;
     FileSystem& fs = run.fs;
 
-    if (options.erase) {
+    // A file the overwrite cannot secure is left exactly as it was.
+    OverwriteReach reach = decideReach(run, fullPath);
+    if (reachesEveryCopy(reach) && options.erase) {
         fs.openBinary(fullPath, EraseFileNumber);
         run.lastFileSize = fs.fileLength(EraseFileNumber);
-        if (options.secure) overwrite(fs, run.console, run.lastFileSize);
+        if (options.secure) {
+            overwrite(fs, run.console, run.lastFileSize);
+            // Bytes that went elsewhere leave the old ones in place; the file
+            // goes all the same, its contents are overwritten already.
+            const OverwriteReach landed = fs.overwriteLanded(EraseFileNumber);
+            if (!reachesEveryCopy(landed)) reach = landed;
+        }
         fs.closeFile(EraseFileNumber);
         fs.deleteFile(fullPath);
+        if (reach == OverwriteReach::EveryCopyOnceJournalCleared) reach = fs.clearJournal(fullPath);
     }
 
     std::string status;
-    if (options.verify && fs.fileExists(fullPath)) {
+    if (!reachesEveryCopy(reach)) {
+        status = notSecuredStatus(reach);
+        run.exitStatus = 1;
+    } else if (options.verify && fs.fileExists(fullPath)) {
         status = "\a*File still exists*";
         run.exitStatus = 1;
     }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <utility>
 
 #include "platform/DosErrors.h"
@@ -23,6 +24,9 @@ OverwriteReach LinuxFileSystem::overwriteReach(std::string_view path, ReachUse u
         // Read-only: on an overlay a write open alone copies the file up, and
         // a file left alone must not even look written to.
         const int fd = openat(directory.fd.get(), name.c_str(), O_RDONLY | SafeOpenFlags);
+        // A file gone since the search has no contents left to reach; its
+        // open then goes as it would without SECure.
+        if (fd < 0 && errno == ENOENT) return OverwriteReach::EveryCopy;
         if (fd < 0) failHost(errno, ErrnoSite::Path);
         const FileDescriptor file(fd);
         struct stat status {};

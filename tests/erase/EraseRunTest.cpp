@@ -1,6 +1,7 @@
 // The erase engine as a user meets it, through the built program in stream
 // mode (standard output captured), with drive C: mapped to a test folder.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "erase/ExpectedOutput.h"
+#include "platform/FileDescriptor.h"
 #include "support/ProgramFixture.h"
 #include "support/QnProcess.h"
 #include "support/TestTree.h"
@@ -47,24 +49,30 @@ TEST_F(EraseRun, TypicalSecureRunWritesTheResultLinesAndTotals) {
 }
 
 TEST_F(EraseRun, OverwriteTurnsEveryByteIntoSBeforeTheDelete) {
-    // Hard links made before the run keep the erased data and show it.
+    // A descriptor opened before the run keeps the deleted file readable; a
+    // second name would make the file one that SECure leaves alone.
     const std::vector<std::pair<std::string, std::size_t>> files = {
         {"F0.DAT", 0},         {"F1.DAT", 1},         {"F32000.DAT", 32000},
         {"F32001.DAT", 32001}, {"F70000.DAT", 70000}, {"FBIG.DAT", 17000001},
     };
-    tree.makeDirectory("LINKS");
+    std::vector<qn::FileDescriptor> watched;
     for (const auto& [name, size] : files) {
         tree.writeFile("WORK/" + name, size, 'x');
-        ASSERT_EQ(link((tree / ("WORK/" + name)).c_str(), (tree / ("LINKS/" + name)).c_str()), 0);
+        watched.emplace_back(open((tree / ("WORK/" + name)).c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(watched.back().valid()) << name;
     }
 
     QnResult result = qn({"*.DAT", "/SEC", "NOQ", "NOT"});
 
     EXPECT_EQ(result.status, 0) << result.out << result.err;
-    for (const auto& [name, size] : files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto& [name, size] = files[i];
         EXPECT_FALSE(tree.exists("WORK/" + name)) << name;
-        const std::string data = tree.readFile("LINKS/" + name);
-        EXPECT_EQ(data.size(), size) << name;
+        struct stat status {};
+        ASSERT_EQ(fstat(watched[i].get(), &status), 0) << name;
+        EXPECT_EQ(status.st_nlink, 0U) << name;
+        std::string data(size, '\0');
+        ASSERT_EQ(pread(watched[i].get(), data.data(), size, 0), static_cast<ssize_t>(size)) << name;
         EXPECT_EQ(data.find_first_not_of('s'), std::string::npos) << name;
     }
     // 17000001 becomes 17000000 as binary32; the sum 17134002 is exact there.

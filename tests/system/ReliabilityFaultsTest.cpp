@@ -315,7 +315,9 @@ TEST(ReliabilityFaults, FileSwappedWhileTheQuestionWaits) {
                 EXPECT_TRUE(job.waitForOutput("Hit any key to return to system")) << job.output();
                 EXPECT_EQ(job.pressUntilEnd("x"), 255) << job.output();
                 const std::string after = job.output().substr(job.output().find("A.BAK'   ? "));
-                EXPECT_NE(after.find("Path/File access error in openBinary"), std::string::npos) << after;
+                // SECure looks at the file read-only before anything opens it for writing.
+                const std::string operation = std::string(mode) == "SEC" ? "overwriteReach" : "openBinary";
+                EXPECT_NE(after.find("Path/File access error in " + operation), std::string::npos) << after;
                 EXPECT_EQ(after.find("erased."), std::string::npos) << after;
                 EXPECT_EQ(after.find("B.BAK"), std::string::npos) << after;
                 EXPECT_EQ(treeFingerprint(tree.root()), swapped);
