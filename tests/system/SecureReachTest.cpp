@@ -289,7 +289,7 @@ TEST(SecureReach, MixedRunSecuresWhatItCanAndCountsOnlyThat) {
     all.insert(all.end(), kept.begin(), kept.end());
     for (const MarkedFile& file : all) writeMarked(image, file);
     ASSERT_EQ(image.remount(), "");
-    const std::map<std::string, std::size_t> before = countsOnDevice(image, all);
+    for (const auto& [path, count] : countsOnDevice(image, all)) ASSERT_GT(count, 0U) << path;
 
     const QnResult result = runQn(image, {"C:\\SAFE\\*.*", "*.*", "/SEC", "NOQ"});
 
@@ -308,7 +308,7 @@ TEST(SecureReach, MixedRunSecuresWhatItCanAndCountsOnlyThat) {
     }
     ASSERT_EQ(image.unmount(), "");
     for (const MarkedFile& file : secured) EXPECT_EQ(image.countInImage(file.marker()), 0U) << file.path;
-    // btrfs copies the metadata that holds E.DAT as it rewrites it, so its
-    // marker may be found more often, never less.
-    for (const MarkedFile& file : kept) EXPECT_GE(image.countInImage(file.marker()), before.at(file.path)) << file.path;
+    // btrfs copies the metadata that holds E.DAT whenever it rewrites it,
+    // and reuses the old copies' blocks: only "still there" holds.
+    for (const MarkedFile& file : kept) EXPECT_GT(image.countInImage(file.marker()), 0U) << file.path;
 }
