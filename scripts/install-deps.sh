@@ -7,12 +7,14 @@ set -euo pipefail
 
 # One package a line, so that additions merge without conflicts.
 packages=(
+    btrfs-progs
     clang
     clang-format
     clang-tidy
     cmake
     coreutils
     dpkg-dev
+    e2fsprogs
     file
     findutils
     g++
@@ -26,6 +28,7 @@ packages=(
     time
     tmux
     util-linux
+    xfsprogs
 )
 lock_wait=${QN_APT_LOCK_WAIT:-600}
 

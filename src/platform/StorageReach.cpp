@@ -87,6 +87,18 @@ bool isPlaced(const Extent& extent) { return (extent.flags & FIEMAP_EXTENT_UNKNO
 
 constexpr std::size_t ExtentsPerCall = 32;
 
+// The fixed part of the kernel's struct fiemap, whose flexible array of
+// extents follows it in the same buffer.
+struct FiemapHeader {
+    std::uint64_t start;
+    std::uint64_t length;
+    std::uint32_t flags;
+    std::uint32_t mappedExtents;
+    std::uint32_t extentCount;
+    std::uint32_t reserved;
+};
+static_assert(sizeof(FiemapHeader) == sizeof(fiemap));
+
 }  // namespace
 
 StoreKind storeKindOf(std::int64_t fileSystemMagic) {
@@ -130,21 +142,21 @@ std::optional<ExtentMap> readExtentMap(int fd, std::uint64_t size, int& hostErrn
     ExtentMap extents;
     std::uint64_t start = 0;
     while (start < size) {
-        fiemap request{};
-        request.fm_start = start;
-        request.fm_length = size - start;
-        request.fm_extent_count = static_cast<std::uint32_t>(ExtentsPerCall);
+        FiemapHeader request{};
+        request.start = start;
+        request.length = size - start;
+        request.extentCount = static_cast<std::uint32_t>(ExtentsPerCall);
         std::memcpy(buffer.data(), &request, sizeof request);
         if (ioctl(fd, FS_IOC_FIEMAP, buffer.data()) != 0) {
             if (errno == EOPNOTSUPP || errno == ENOTTY) return std::nullopt;
             hostErrno = errno;
             return std::nullopt;
         }
-        fiemap answer{};
+        FiemapHeader answer{};
         std::memcpy(&answer, buffer.data(), sizeof answer);
-        if (answer.fm_mapped_extents == 0) break;
+        if (answer.mappedExtents == 0) break;
         bool last = false;
-        for (std::uint32_t i = 0; i < answer.fm_mapped_extents && i < ExtentsPerCall; ++i) {
+        for (std::uint32_t i = 0; i < answer.mappedExtents && i < ExtentsPerCall; ++i) {
             fiemap_extent one{};
             std::memcpy(&one, buffer.data() + sizeof(fiemap) + i * sizeof(fiemap_extent), sizeof one);
             const Extent extent{one.fe_logical, one.fe_physical, one.fe_length, one.fe_flags};
