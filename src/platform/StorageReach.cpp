@@ -312,7 +312,7 @@ OverwriteReach StorageReach::clearJournal(int folderFd, dev_t folderDevice, int&
     DeviceFacts& facts = factsOf(folderFd, folderDevice, hostErrno);
     if (hostErrno != 0) return OverwriteReach::InJournal;
     if (facts.clearing == JournalClearing::NoJournal) return OverwriteReach::EveryCopy;
-    if (!facts.journalFd.valid()) {
+    if (facts.journalFd.get() < 0) {
         const int fd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
             hostErrno = errno;

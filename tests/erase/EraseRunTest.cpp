@@ -59,7 +59,7 @@ TEST_F(EraseRun, OverwriteTurnsEveryByteIntoSBeforeTheDelete) {
     for (const auto& [name, size] : files) {
         tree.writeFile("WORK/" + name, size, 'x');
         watched.emplace_back(open((tree / ("WORK/" + name)).c_str(), O_RDONLY | O_CLOEXEC));
-        ASSERT_TRUE(watched.back().valid()) << name;
+        ASSERT_GE(watched.back().get(), 0) << name;
     }
 
     QnResult result = qn({"*.DAT", "/SEC", "NOQ", "NOT"});
