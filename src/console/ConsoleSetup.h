@@ -58,6 +58,14 @@ private:
     std::string bytes_;
 };
 
+// The width of a terminal that may change size while the run goes on.
+class WidthSource {
+public:
+    virtual ~WidthSource() = default;
+    // The new column count once the terminal reported a change, else 0.
+    virtual int changedWidth() = 0;
+};
+
 class RawTerminal;
 
 struct ConsoleParts {
@@ -68,9 +76,10 @@ struct ConsoleParts {
 
     OutputMode mode = OutputMode::Stream;
     int width = StandardWidth;
-    std::unique_ptr<ByteSink> output;   // standard output; required
-    std::unique_ptr<ByteSink> display;  // stream mode: where clearScreen clears; may be null
-    std::unique_ptr<KeySource> keys;    // null: no keyboard
+    std::unique_ptr<ByteSink> output;          // standard output; required
+    std::unique_ptr<ByteSink> display;         // stream mode: where clearScreen clears; may be null
+    std::unique_ptr<KeySource> keys;           // null: no keyboard
+    std::unique_ptr<WidthSource> widthSource;  // null: the width never changes
     bool standardStreamsAreTerminal = false;
     // Output is handed to the sink once this many bytes are buffered (0: at
     // once), before every wait and on flush(); with flushAtLineEnd also after

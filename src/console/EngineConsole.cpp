@@ -33,16 +33,23 @@ EngineConsole::EngineConsole(ConsoleParts parts)
 
 EngineConsole::~EngineConsole() { engine_.flush(); }
 
+void EngineConsole::followResize() {
+    if (parts_.widthSource == nullptr) return;
+    if (const int width = parts_.widthSource->changedWidth(); width > 0) engine_.resize(width);
+}
+
 void EngineConsole::done() {
     if (engine_.buffered() >= parts_.flushThreshold || (parts_.flushAtLineEnd && engine_.lineEnded())) engine_.flush();
 }
 
 void EngineConsole::print(std::string_view text) {
+    followResize();
     engine_.item(text);
     done();
 }
 
 void EngineConsole::printLine(std::string_view text) {
+    followResize();
     engine_.item(text);
     engine_.lineEnd();
     done();
@@ -53,16 +60,19 @@ void EngineConsole::printInteger(std::int64_t n) { print(integerText(n)); }
 void EngineConsole::printTotal(float value) { print(totalText(value)); }
 
 void EngineConsole::tabTo(int column) {
+    followResize();
     engine_.tabTo(column);
     done();
 }
 
 void EngineConsole::clearLine() {
+    followResize();
     engine_.clearLine();
     done();
 }
 
 void EngineConsole::clearScreen() {
+    followResize();
     engine_.clearScreen();
     done();
 }
@@ -73,6 +83,7 @@ void EngineConsole::beep() {
 }
 
 void EngineConsole::writeResultLine(std::string_view name, std::string_view status) {
+    followResize();
     engine_.item("`");
     engine_.item(name);
     engine_.item("'");

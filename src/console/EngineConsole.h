@@ -41,6 +41,9 @@ public:
 private:
     // After every operation: hands the output on when the rules ask for it.
     void done();
+    // Before every output: a new terminal width goes to the engine, which
+    // takes it at the next line start.
+    void followResize();
     int waitKey();
 
     ConsoleParts parts_;  // first: the terminal goes back after the last flush

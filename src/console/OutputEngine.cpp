@@ -50,6 +50,18 @@ int OutputEngine::glyphColumns(char32_t character) const {
     return std::min(displayColumns(character), width_);
 }
 
+void OutputEngine::resize(int width) {
+    if (width < 1) return;
+    requestedWidth_ = width;
+    if (column_ == 1) lineStarted();
+}
+
+void OutputEngine::lineStarted() {
+    if (requestedWidth_ == 0) return;
+    width_ = requestedWidth_;
+    requestedWidth_ = 0;
+}
+
 void OutputEngine::item(std::string_view text) {
     int used = column_ - 1;
     if (used > 0 && used + columnCount(text) > width_) lineEnd();
@@ -64,6 +76,7 @@ void OutputEngine::lineEnd() {
     buffer_ += "\r\n";
     column_ = 1;
     lineEnded_ = true;
+    lineStarted();
 }
 
 void OutputEngine::tabTo(int column) {
@@ -84,9 +97,8 @@ void OutputEngine::tabTo(int column) {
 }
 
 void OutputEngine::clearLine() {
-    std::string blanks(static_cast<std::size_t>(width_ - 1), ' ');
     if (mode_ == OutputMode::Stream) {
-        item(blanks);
+        item(blankRow());
         return;
     }
     // The target row is the row below when a wrap is pending, but the cursor's
@@ -95,15 +107,19 @@ void OutputEngine::clearLine() {
     // tells the last row apart and no row needs to be tracked here.
     buffer_ += column_ > width_ ? "\r\x1b[B" : "\r";
     column_ = 1;
-    item(blanks);
+    lineStarted();
+    item(blankRow());
     buffer_ += '\r';
     column_ = 1;
 }
+
+std::string OutputEngine::blankRow() const { return std::string(static_cast<std::size_t>(width_ - 1), ' '); }
 
 void OutputEngine::clearScreen() {
     if (mode_ == OutputMode::Screen) {
         buffer_ += clearSequence;
         column_ = 1;
+        lineStarted();
         return;
     }
     // The stream gets nothing and keeps its column; the display is cleared
@@ -160,10 +176,12 @@ void OutputEngine::screenControl(unsigned char code) {
     case Home:
         buffer_ += "\x1b[H";
         column_ = 1;
+        lineStarted();
         return;
     case FormFeed:
         buffer_ += clearSequence;
         column_ = 1;
+        lineStarted();
         return;
     // The terminal stops these at its edges; a pending wrap is given up and
     // the cursor counts from the last column, as on the terminal.

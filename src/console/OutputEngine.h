@@ -28,6 +28,10 @@ public:
     OutputMode mode() const { return mode_; }
     int width() const { return width_; }
 
+    // The width from the next line start on (at once when the output stands
+    // at one), so a line is never laid out with two widths.
+    void resize(int width);
+
     void item(std::string_view text);
     void lineEnd();
     void tabTo(int column);
@@ -50,9 +54,14 @@ private:
     void screenControl(unsigned char code);
     void screenCell(std::string_view glyph, int columns = 1);
     void streamByte(unsigned char byte);
+    // At a line start: the width resize() asked for, if any.
+    void lineStarted();
+    // What clearLine writes: the row but its last column.
+    std::string blankRow() const;
 
     OutputMode mode_;
     int width_;
+    int requestedWidth_ = 0;
     int column_ = 1;
     ByteSink& output_;
     ByteSink* display_;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,20 +23,21 @@ namespace {
 // How long the last output of a run ended by a signal may wait for room.
 constexpr int EndingWriteWaitMs = 200;
 
-enum class Disposition { Ignore, IgnoreIfDefault, RestoreTerminalIfDefault };
+enum class Disposition { Ignore, IgnoreIfDefault, RestoreTerminalIfDefault, NoteResize };
 
 struct SignalRule {
     int signal;
     Disposition disposition;
 };
 
-constexpr std::array<SignalRule, 6> signalRules = {{
+constexpr std::array<SignalRule, 7> signalRules = {{
     {SIGINT, Disposition::Ignore},
     {SIGQUIT, Disposition::Ignore},
     {SIGTSTP, Disposition::Ignore},
     {SIGPIPE, Disposition::IgnoreIfDefault},
     {SIGTERM, Disposition::RestoreTerminalIfDefault},
     {SIGHUP, Disposition::RestoreTerminalIfDefault},
+    {SIGWINCH, Disposition::NoteResize},
 }};
 
 // The one process-wide state: what the signal and terminate handlers must
@@ -44,6 +46,7 @@ struct SavedTerminal {
     bool inUse = false;
     volatile sig_atomic_t rawSet = 0;
     volatile sig_atomic_t endSignal = 0;
+    volatile sig_atomic_t resized = 0;
     int wakeRead = -1;  // the handler writes a byte here so a wait wakes at once
     int wakeWrite = -1;
     int fd = -1;
@@ -68,6 +71,8 @@ extern "C" void noteEndSignal(int signal) {
     errno = savedErrno;
 }
 
+extern "C" void noteResize(int) { saved.resized = 1; }
+
 void restoreOnTerminate() {
     restoreSettings();
     if (saved.previousTerminate != nullptr) saved.previousTerminate();
@@ -89,6 +94,11 @@ void setDispositions() {
             // SA_RESETHAND: a second signal ends the process at once.
             action.sa_handler = noteEndSignal;
             action.sa_flags = static_cast<int>(SA_RESETHAND);
+        } else if (rule.disposition == Disposition::NoteResize) {
+            // SA_RESTART: a size change breaks off no system call; the key
+            // wait's poll returns early all the same and simply looks again.
+            action.sa_handler = noteResize;
+            action.sa_flags = SA_RESTART;
         } else {
             continue;
         }
@@ -141,6 +151,18 @@ void FdSink::write(std::string_view bytes) {
             return;  // lost, as the system did not take it
         }
     }
+}
+
+int terminalColumns(int fd) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 0;
+}
+
+int TerminalWidth::changedWidth() {
+    if (saved.resized == 0) return 0;
+    saved.resized = 0;  // before the read: a change during it is read next time
+    return terminalColumns(fd_);
 }
 
 bool TerminalKeys::takeAvailable(std::string& bytes) {

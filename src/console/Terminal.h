@@ -21,6 +21,21 @@ private:
     int fd_;
 };
 
+// The column count of the terminal on fd; 0 when it tells none.
+int terminalColumns(int fd);
+
+// A terminal that changes size sends SIGWINCH, whose handler only notes it;
+// the console asks here before its next output and lays out the lines from
+// the next line start on with the new width.
+class TerminalWidth final : public WidthSource {
+public:
+    explicit TerminalWidth(int fd) : fd_(fd) {}
+    int changedWidth() override;
+
+private:
+    int fd_;
+};
+
 class RawTerminal;
 
 // SIGTERM and SIGHUP do not end the run where they strike: their handler
@@ -52,9 +67,10 @@ private:
 // line editing, no echo, no signals from keys, no flow control, CR kept as
 // CR; output flags untouched) and SIGINT, SIGQUIT and SIGTSTP ignored.
 // The settings and signal dispositions found are put back on destruction,
-// by SIGTERM and SIGHUP (see endSignalPending) and by std::terminate. SIGPIPE is
-// ignored for the run so a reader that went away loses the text instead of
-// ending the run with the terminal left raw.
+// by SIGTERM and SIGHUP (see endSignalPending) and by std::terminate.
+// SIGWINCH is only noted, for TerminalWidth. SIGPIPE is ignored for the
+// run so a reader that went away loses the text instead of ending the run
+// with the terminal left raw.
 //
 // A process started in the background leaves the terminal to the shell
 // until it first needs a key (job control stops it there, as usual), so a

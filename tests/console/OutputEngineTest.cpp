@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "console/ConsoleSetup.h"
 
@@ -347,6 +348,45 @@ TEST(ScreenMode, WidthFollowsTheTerminal) {
     console->print(xs(11));
     console->clearLine();
     EXPECT_EQ(bytes, xs(30) + "\r\n" + xs(11) + "\r" + spaces(39) + "\r");
+}
+
+// A terminal that reports a new width whenever the test sets one.
+struct ChangingWidth final : WidthSource {
+    int* next;
+    explicit ChangingWidth(int& n) : next(&n) {}
+    int changedWidth() override { return std::exchange(*next, 0); }
+};
+
+TEST(ScreenMode, ANewTerminalWidthCountsFromTheNextLineStart) {
+    std::string bytes;
+    int newWidth = 0;
+    ConsoleParts parts;
+    parts.mode = OutputMode::Screen;
+    parts.output = std::make_unique<StringSink>(bytes);
+    parts.widthSource = std::make_unique<ChangingWidth>(newWidth);
+    auto console = makeConsole(std::move(parts));
+
+    // Narrowed during a line: that line keeps 80 columns, the next has 40.
+    console->print(xs(50));
+    newWidth = 40;
+    console->print(xs(25));
+    EXPECT_EQ(console->width(), 80);
+    console->printLine();
+    EXPECT_EQ(console->width(), 40);
+    console->print(xs(30));
+    console->print(xs(15));
+    EXPECT_EQ(bytes, xs(75) + "\r\n" + xs(30) + "\r\n" + xs(15));
+
+    // Narrowed during a question: the clearing blanks fit the new width.
+    bytes.clear();
+    console->printLine();
+    console->print("Ok to erase file 'C:\\A.BAK'   ? Y");
+    newWidth = 30;
+    console->clearLine();
+    console->writeResultLine("C:\\A.BAK", "erased.");
+    EXPECT_EQ(bytes, "\r\nOk to erase file 'C:\\A.BAK'   ? Y\r" + spaces(29) + "\r`C:\\A.BAK'\r\n" + spaces(4) +
+                         "erased.\r\n");
+    EXPECT_EQ(console->width(), 30);
 }
 
 }  // namespace

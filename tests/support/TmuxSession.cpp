@@ -1,8 +1,10 @@
 #include "support/TmuxSession.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,6 +174,24 @@ bool TmuxSession::waitForText(std::string_view text, int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+bool TmuxSession::resize(int columns, int rows, int timeoutMs) {
+    tmux({"resize-window", "-t", "qn", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+    std::string tty = tmux({"display-message", "-p", "-t", "qn", "#{pane_tty}"});
+    while (!tty.empty() && (tty.back() == '\n' || tty.back() == ' ')) tty.pop_back();
+    const int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const Deadline deadline(timeoutMs);
+    bool resized = false;
+    for (;;) {
+        winsize size{};
+        resized = ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col == columns && size.ws_row == rows;
+        if (resized || deadline.passed()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    close(fd);
+    return resized;
 }
 
 std::optional<int> TmuxSession::exitStatus() {

@@ -51,6 +51,10 @@ public:
     // Waits until the pane shows text; false on timeout.
     bool waitForText(std::string_view text, int timeoutMs);
 
+    // Resizes the window and waits until the pane's terminal has the new size,
+    // so the program has been sent its SIGWINCH; false on timeout.
+    bool resize(int columns, int rows, int timeoutMs);
+
     // Exit status (128 + signal when killed) once the program has ended.
     std::optional<int> exitStatus();
     // Waits for the end; nullopt on timeout.

@@ -69,6 +69,8 @@ const char* signalName(int signal) {
         return "SIGQUIT";
     case SIGTSTP:
         return "SIGTSTP";
+    case SIGWINCH:
+        return "SIGWINCH";
     }
     return "?";
 }
@@ -243,8 +245,9 @@ TEST_F(ReliabilitySignals, EndingSignalAtTheOtherKeyWaitsRestoresTheTerminal) {
 
 // The program runs as a foreground job whose group is not orphaned, so a
 // SIGTSTP it did not ignore would stop it and the answer would never come.
+// A size change (SIGWINCH) must not break off the wait either.
 TEST_F(ReliabilitySignals, BreakSignalsAtAQuestionChangeNothing) {
-    for (int signal : {SIGINT, SIGQUIT, SIGTSTP}) {
+    for (int signal : {SIGINT, SIGQUIT, SIGTSTP, SIGWINCH}) {
         SCOPED_TRACE(signalName(signal));
         tree.writeFile("WORK/A.BAK", "first");
         const std::string before = treeFingerprint(tree.root());
@@ -271,7 +274,7 @@ TEST_F(ReliabilitySignals, BreakSignalsDuringAnOverwriteChangeNothing) {
     auto job = start({"BIG.DAT", "/SEC"});
     ASSERT_TRUE(overwriteStarted(tree / "WORK/BIG.DAT"));
 
-    for (int signal : {SIGINT, SIGQUIT, SIGTSTP}) ASSERT_EQ(kill(job->pid(), signal), 0);
+    for (int signal : {SIGINT, SIGQUIT, SIGTSTP, SIGWINCH}) ASSERT_EQ(kill(job->pid(), signal), 0);
     pauseMs(50);
     ASSERT_FALSE(stoppedAndResumed(*job)) << "stopped by the signal";
 
