@@ -1,9 +1,11 @@
 // Makes a benchmark data set: COUNT files of SIZE bytes in a new FOLDER,
 // named F0000000.DAT, F0000001.DAT, ... (8.3 names, as qn expects), with
 // their bytes really written, then flushes the file system so that the
-// timed run that follows does not pay for the creation.
+// timed run that follows does not pay for the creation. With "cold" the
+// files' pages are then dropped from memory, as for files not touched since
+// the machine started.
 //
-//   mkset FOLDER COUNT SIZE
+//   mkset FOLDER COUNT SIZE [cold]
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,13 +46,26 @@ void writeFile(int folderFd, const char* name, unsigned long long size, const st
     if (close(fd) != 0) fail("close", name);
 }
 
+// Once flushed the pages are clean, and the advice drops them.
+void dropFromMemory(int folderFd, const char* name) {
+    const int fd = openat(folderFd, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail("open", name);
+    const int error = posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    if (error != 0) {
+        errno = error;
+        fail("posix_fadvise", name);
+    }
+    close(fd);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     unsigned long long count = 0;
     unsigned long long size = 0;
-    if (argc != 4 || !parseCount(argv[2], count) || !parseCount(argv[3], size) || count > 10000000) {
-        std::fprintf(stderr, "usage: mkset FOLDER COUNT SIZE\n");
+    const bool cold = argc == 5 && std::strcmp(argv[4], "cold") == 0;
+    if ((argc != 4 && !cold) || !parseCount(argv[2], count) || !parseCount(argv[3], size) || count > 10000000) {
+        std::fprintf(stderr, "usage: mkset FOLDER COUNT SIZE [cold]\n");
         return 2;
     }
     const std::string folder = argv[1];
@@ -65,6 +80,12 @@ int main(int argc, char** argv) {
         writeFile(folderFd, name, size, block);
     }
     if (syncfs(folderFd) != 0) fail("syncfs", folder);
+    if (cold) {
+        for (unsigned long long i = 0; i < count; ++i) {
+            std::snprintf(name, sizeof name, "F%07llu.DAT", i);
+            dropFromMemory(folderFd, name);
+        }
+    }
     close(folderFd);
     return 0;
 }
