@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The prepare and cleanup steps that run.sh hands to hyperfine.
 #
-#   dataset.sh make MKSET FOLDER COUNT SIZE MODE
+#   dataset.sh make MKSET FOLDER COUNT SIZE MODE [cold]
 #       checks what the previous timed run left (see below), then makes the
-#       data set afresh and notes MODE for the next check
+#       data set afresh (with "cold", its pages dropped from memory) and notes
+#       MODE for the next check
 #   dataset.sh finish FOLDER
 #       checks what the last timed run left and removes the data set
 #
@@ -39,11 +40,12 @@ check() {
 
 case ${1-} in
 make)
-    [[ $# -eq 6 ]] || { echo "usage: dataset.sh make MKSET FOLDER COUNT SIZE MODE" >&2; exit 2; }
-    mkset=$2 folder=$3 count=$4 size=$5 mode=$6
+    [[ $# -eq 6 || ($# -eq 7 && $7 == cold) ]] || { echo "usage: dataset.sh make MKSET FOLDER COUNT SIZE MODE [cold]" >&2; exit 2; }
+    mkset=$2 folder=$3 count=$4 size=$5 mode=$6 temperature=${7-}
     check
     rm -rf "$folder"
-    "$mkset" "$folder" "$count" "$size" || complain "could not make $count files of $size bytes in $folder"
+    # shellcheck disable=SC2086  # no word, or the one word "cold"
+    "$mkset" "$folder" "$count" "$size" $temperature || complain "could not make $count files of $size bytes in $folder"
     echo "$mode $count" >"$folder.timed"
     ;;
 finish)

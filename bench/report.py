@@ -11,20 +11,27 @@ import statistics
 import sys
 
 # (text, numerator, denominator, limit): each a ratio of medians from one run.
-# "scale" entries compare the time per file of two groups; a limit of None
-# marks a row shown for reference only.
+# "scale" entries compare the time per file of a group with that of
+# empty_small; a limit of None marks a row shown for reference only.
 TARGETS = [
     ("1 GiB SECure: qn / dd", ("big", "qn_sec"), ("big", "dd"), 1.15),
-    ("1 GiB SECure: qn / (dd then rm), for reference", ("big", "qn_sec"), ("big", "dd_rm"), None),
+    ("1 GiB SECure: qn / (dd then rm)", ("big", "qn_sec"), ("big", "dd_rm"), 0.90),
+    ("1 GiB SECure, cold: qn / (dd then rm), cold", ("big_cold", "qn_sec"), ("big_cold", "dd_rm"), 0.80),
     ("1 GiB SECure: qn / shred", ("big", "qn_sec"), ("big", "shred"), 1.00),
     ("10,000 x 4 KiB SECure: qn / shred", ("data", "qn_sec"), ("data", "shred"), 0.40),
-    ("10,000 x 4 KiB SECure: qn / floor", ("data", "qn_sec"), ("data", "floor_sec"), 1.25),
-    ("100,000 empty: qn / floor", ("empty_large", "qn"), ("empty_large", "floor"), 1.25),
+    ("10,000 x 4 KiB SECure: qn / floor", ("data", "qn_sec"), ("data", "floor_sec"), 0.65),
+    ("10,000 x 4 KiB SECure, cold: qn / floor", ("data_cold", "qn_sec"), ("data_cold", "floor_sec"), 0.65),
+    ("10,000 x 64 KiB SECure: qn / floor", ("data64", "qn_sec"), ("data64", "floor_sec"), 0.75),
+    ("10,000 x 64 KiB SECure, cold: qn / floor", ("data64_cold", "qn_sec"), ("data64_cold", "floor_sec"), 0.75),
+    ("100,000 empty: qn / floor", ("empty_large", "qn"), ("empty_large", "floor"), 1.05),
     ("100,000 empty: qn / find -delete", ("empty_large", "qn"), ("empty_large", "find"), 2.00),
-    ("time per file, 100,000 / 10,000 empty", ("scale", "qn"), None, 1.20),
-    ("time per file, 100,000 / 10,000 empty, VERify", ("scale", "qn_ver"), None, 1.20),
+    ("time per file, 100,000 / 10,000 empty", ("scale", "qn", "empty_large"), None, 1.20),
+    ("time per file, 100,000 / 10,000 empty, VERify", ("scale", "qn_ver", "empty_large"), None, 1.20),
+    ("time per file, 300,000 / 10,000 empty", ("scale", "qn", "empty_huge"), None, 1.20),
     ("result lines to a file / NOType to a file", ("empty_large", "qn_lines"), ("empty_large", "qn_not_file"), 1.10),
 ]
+# The groups whose qn rows count for the peak memory.
+MEMORY_GROUPS = ("empty_large", "empty_huge")
 MEMORY_LIMIT_MIB = 64
 
 
@@ -139,8 +146,8 @@ def medians_table(groups, order):
 TOO_SHORT = "too short to time"
 
 
-def scale(groups, rid):
-    large = per_file(groups, "empty_large", rid) if "empty_large" in groups else None
+def scale(groups, rid, large_gid):
+    large = per_file(groups, large_gid, rid) if large_gid in groups else None
     small = per_file(groups, "empty_small", rid) if "empty_small" in groups else None
     if large is None or small is None:
         return None
@@ -171,21 +178,29 @@ def ratio(groups, numerator, denominator):
 
 
 def targets_table(groups):
-    """The floor column shows the floor program's figure for the same target:
-    a cost that the floor pays too belongs to the system, not to qn."""
-    lines = ["| target | measured | limit | met | floor's own |", "| --- | ---: | ---: | --- | ---: |"]
+    """The last column shows a yardstick's figure for the same target: the
+    floor program's (a cost that the floor pays too belongs to the system,
+    not to qn), or, against the floor itself, the batched floor's (the least
+    a batched erase reaches)."""
+    lines = ["| target | measured | limit | met | yardstick's own |", "| --- | ---: | ---: | --- | ---: |"]
+
+    def shown_ratio(name, value):
+        return "-" if value is None else value if value == TOO_SHORT else f"{name} {value:.2f}"
+
     for text, numerator, denominator, limit in TARGETS:
         reference = ""
         if numerator[0] == "scale":
-            value = scale(groups, numerator[1])
-            floor = scale(groups, numerator[1].replace("qn", "floor"))
-            reference = "-" if floor is None else floor if floor == TOO_SHORT else f"{floor:.2f}"
+            value = scale(groups, numerator[1], numerator[2])
+            reference = shown_ratio("floor", scale(groups, numerator[1].replace("qn", "floor"), numerator[2]))
         else:
             value = ratio(groups, numerator, denominator)
+            rows = groups.get(numerator[0], {}).get("rows", {})
             floor_row = numerator[1].replace("qn", "floor")
-            if not denominator[1].startswith("floor") and floor_row in groups.get(numerator[0], {}).get("rows", {}):
-                floor = ratio(groups, (numerator[0], floor_row), denominator)
-                reference = "-" if floor is None else floor if floor == TOO_SHORT else f"{floor:.2f}"
+            if denominator[1].startswith("floor"):
+                if "batch_sec" in rows:
+                    reference = shown_ratio("batched", ratio(groups, (numerator[0], "batch_sec"), denominator))
+            elif floor_row in rows:
+                reference = shown_ratio("floor", ratio(groups, (numerator[0], floor_row), denominator))
         shown = "-" if value is None else value if value == TOO_SHORT else f"{value:.2f}"
         if limit is None or value == TOO_SHORT:
             lines.append(f"| {text} | {shown} | - | - | {reference} |")
@@ -195,15 +210,20 @@ def targets_table(groups):
             met = "yes" if value <= limit else "NO"
             lines.append(f"| {text} | {shown} | {limit:.2f} | {met} | {reference} |")
 
-    qn_rows = groups.get("empty_large", {}).get("rows", {})
-    peaks = [row["rss"] for rid, row in qn_rows.items() if rid.startswith("qn") and row["rss"] is not None]
+    peaks = {}
+    for gid in MEMORY_GROUPS:
+        for rid, row in groups.get(gid, {}).get("rows", {}).items():
+            if rid.startswith("qn") and row["rss"] is not None:
+                peaks[gid] = max(peaks.get(gid, 0), row["rss"])
     limit = f"< {MEMORY_LIMIT_MIB} MiB"
     if peaks:
-        peak = max(peaks)
+        largest = max(peaks, key=lambda gid: groups[gid]["count"])
+        peak = max(peaks.values())
         met = "yes" if peak < MEMORY_LIMIT_MIB else "NO"
-        lines.append(f"| peak memory of qn, 100,000 files | {peak:.1f} MiB | {limit} | {met} | |")
+        text = f"peak memory of qn, up to {groups[largest]['count']:,} files"
+        lines.append(f"| {text} | {peak:.1f} MiB | {limit} | {met} | |")
     else:
-        lines.append(f"| peak memory of qn, 100,000 files | n/a | {limit} | not measured | |")
+        lines.append(f"| peak memory of qn | n/a | {limit} | not measured | |")
     return lines
 
 

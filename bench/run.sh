@@ -7,6 +7,8 @@
 #     --runs N         rounds, one timed run of every row each (default 5; the 1 GiB rows take at most 3)
 #     --dir DIR        make the data sets in a new folder under DIR (default /tmp)
 #     --no-big         leave out the 1 GiB rows
+#     --sets LIST      only these data sets, by id, comma-separated (big,big_cold,data,data_cold,
+#                      data64,data64_cold,empty_small,empty_large,empty_huge; default all)
 #     --qn PATH        measure this qn instead of building a release build in build-bench/
 #     --out DIR        hyperfine exports, peak-memory logs, tools (default build-bench/bench-out)
 #     --results FILE   the Markdown report (default bench/results.md; with --smoke OUT/results.md)
@@ -27,6 +29,7 @@ big=1
 qn=
 out=$root/build-bench/bench-out
 results=
+sets=
 
 while (($#)); do
     case $1 in
@@ -34,10 +37,11 @@ while (($#)); do
     --runs) runs=$2; shift ;;
     --dir) base=$2; shift ;;
     --no-big) big=0 ;;
+    --sets) sets=",$2," ; shift ;;
     --qn) qn=$2; shift ;;
     --out) out=$2; shift ;;
     --results) results=$2; shift ;;
-    -h | --help) sed -n '2,17s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit 0 ;;
+    -h | --help) sed -n '2,19s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit 0 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
     esac
     shift
@@ -60,13 +64,14 @@ fi
 
 # Data set sizes: the real ones, or tiny ones for the smoke run.
 if ((smoke)); then
-    big_size=$((1 << 20)) data_count=20 small_count=20 large_count=200
-    runs=1 big_runs=1
+    big_size=$((1 << 20)) data_count=20 small_count=20 large_count=200 huge_count=600
+    runs=1 big_runs=1 huge_runs=1
 else
-    big_size=$((1 << 30)) data_count=10000 small_count=10000 large_count=100000
-    big_runs=$((runs < 3 ? runs : 3))
+    big_size=$((1 << 30)) data_count=10000 small_count=10000 large_count=100000 huge_count=300000
+    big_runs=$((runs < 3 ? runs : 3)) huge_runs=$((runs < 3 ? runs : 3))
 fi
 data_size=4096
+medium_size=65536
 
 # --- Build --------------------------------------------------------------
 
@@ -74,13 +79,14 @@ tools=$out/bin
 mkdir -p "$tools"
 cxx=${CXX:-g++}
 command -v "$cxx" >/dev/null || cxx=c++
-for tool in floor mkset; do
+for tool in floor batchfloor mkset; do
     if [[ ! -x $tools/$tool || $bench/$tool.cpp -nt $tools/$tool ]]; then
         "$cxx" -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror \
             -o "$tools/$tool" "$bench/$tool.cpp"
     fi
 done
 floor=$tools/floor
+batchfloor=$tools/batchfloor
 mkset=$tools/mkset
 
 if [[ -z $qn ]]; then
@@ -105,8 +111,8 @@ lines_file=$work/lines.txt
 
 avail_kib=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
 avail_inodes=$(df -Pi "$work" | awk 'NR == 2 { print $4 }')
-need_kib=$(((data_count * (data_size + 4096)) / 1024 + 64 * 1024))
-need_inodes=$((large_count + 1000))
+need_kib=$(((data_count * (medium_size + 4096)) / 1024 + 64 * 1024))
+need_inodes=$((huge_count + 1000))
 if ((avail_kib < need_kib)) || { [[ $avail_inodes =~ ^[0-9]+$ ]] && ((avail_inodes > 0 && avail_inodes < need_inodes)); }; then
     echo "run.sh: $work has $avail_kib KiB and $avail_inodes inodes free; the small data sets need $need_kib KiB and $need_inodes inodes" >&2
     exit 1
@@ -135,6 +141,7 @@ bytes() {
 D=$(quote "$set_dir")
 QN="cd $D && QN_DRIVE_C=$D exec $(quote "$qn") '*.*' /NOQ"
 FLOOR=$(quote "$floor")
+BATCHFLOOR=$(quote "$batchfloor")
 
 have() {
     if command -v "$1" >/dev/null; then return 0; fi
@@ -153,29 +160,36 @@ rows=()
 # an empty field into the next.
 row() { rows+=("$1"$'\x1f'"$2"$'\x1f'"$3"$'\x1f'"$4"$'\x1f'"$5"); }
 
-# run_group ID TITLE COUNT SIZE ROUNDS: first one run of each row under
+# Whether the data set ID is to be measured (--sets).
+wanted() { [[ -z $sets || $sets == *",$1,"* ]]; }
+
+# run_group ID TITLE COUNT SIZE ROUNDS [cold]: first one run of each row under
 # /usr/bin/time for its peak memory (its errors show here, where hyperfine
 # would hide them), then ROUNDS hyperfine runs of one timed run per row.
 # Interleaved rounds, each starting one row further on, spread a slow spell
 # of a shared disk over all rows instead of one; report.py takes the medians
 # over the rounds.
 run_group() {
-    local id=$1 title=$2 count=$3 size=$4 rounds=$5
+    local id=$1 title=$2 count=$3 size=$4 rounds=$5 temperature=${6-}
     local entry rid label mode ref command lines round i j
     local labels=() prepares=() commands=()
+    if ! wanted "$id"; then
+        rows=()
+        return
+    fi
     echo "== $title" >&2
     rm -rf "$set_dir" "$set_dir.timed" "$out/$id".*.json
     for entry in "${rows[@]}"; do
         IFS=$'\x1f' read -r rid label mode ref command <<<"$entry"
         labels+=("$label")
-        prepares+=("$(quote "$bench/dataset.sh") make $(quote "$mkset") $D $count $size $mode")
+        prepares+=("$(quote "$bench/dataset.sh") make $(quote "$mkset") $D $count $size $mode $temperature")
         commands+=("$command")
         printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$id" "$title" "$count" "$size" "$rounds" \
             "$rid" "$label" "$ref" >>"$manifest"
         printf '%s\t%s\t%s\n' "$title" "$label" "$command" >>"$out/rows.txt"
 
         rm -f "$out/$id.$rid.time" "$out/$id.$rid.lines"
-        "$bench/dataset.sh" make "$mkset" "$set_dir" "$count" "$size" "$mode"
+        "$bench/dataset.sh" make "$mkset" "$set_dir" "$count" "$size" "$mode" $temperature
         if [[ -x /usr/bin/time ]]; then
             if ! /usr/bin/time -v -o "$out/$id.$rid.time" sh -c "$command" >/dev/null </dev/null; then
                 echo "run.sh: $label failed on: $title" >&2
@@ -231,14 +245,37 @@ if ((big)); then
     fi
     if have shred; then row shred "shred -n0 -z -u" erased qn_sec "shred -n0 -z -u $D/F0000000.DAT"; fi
     run_group big "1 file of $(bytes "$big_size"), SECure" 1 "$big_size" "$big_runs"
+
+    # Not in memory: every piece that ends inside a page needs that page read first.
+    row qn_sec "qn SEC" erased "" "$QN NOT SEC </dev/null"
+    row floor_sec "floor --secure" erased qn_sec "$FLOOR --secure $D"
+    if have dd; then
+        row dd_rm "dd as above, then rm" erased qn_sec \
+            "dd if=/dev/zero of=$D/F0000000.DAT bs=32000 count=$big_size iflag=count_bytes conv=notrunc,fdatasync status=none && rm -f $D/F0000000.DAT"
+    fi
+    run_group big_cold "1 file of $(bytes "$big_size"), SECure, cold" 1 "$big_size" "$big_runs" cold
 fi
 
 row qn_sec "qn SEC" erased "" "$QN NOT SEC </dev/null"
 row qn_sec_ver "qn SEC VER" erased "" "$QN NOT SEC VER </dev/null"
 row floor_sec "floor --secure" erased qn_sec "$FLOOR --secure $D"
 row floor_sec_ver "floor --secure --verify" erased qn_sec_ver "$FLOOR --secure --verify $D"
+row batch_sec "batched floor" erased qn_sec "$BATCHFLOOR $D"
 if have shred; then row shred "find -exec shred -n0 -z -u {} +" erased qn_sec "find $D -type f -exec shred -n0 -z -u {} +"; fi
 run_group data "$(grouped "$data_count") files of $(bytes "$data_size"), SECure" "$data_count" "$data_size" "$runs"
+
+# Small files against both yardsticks, in memory and not.
+secure_rows() {
+    row qn_sec "qn SEC" erased "" "$QN NOT SEC </dev/null"
+    row floor_sec "floor --secure" erased qn_sec "$FLOOR --secure $D"
+    row batch_sec "batched floor" erased qn_sec "$BATCHFLOOR $D"
+}
+secure_rows
+run_group data_cold "$(grouped "$data_count") files of $(bytes "$data_size"), SECure, cold" "$data_count" "$data_size" "$runs" cold
+secure_rows
+run_group data64 "$(grouped "$data_count") files of $(bytes "$medium_size"), SECure" "$data_count" "$medium_size" "$runs"
+secure_rows
+run_group data64_cold "$(grouped "$data_count") files of $(bytes "$medium_size"), SECure, cold" "$data_count" "$medium_size" "$runs" cold
 
 # The same rows for both counts of empty files, for the time per file.
 empty_rows() {
@@ -255,6 +292,11 @@ empty_rows
 row qn_not_file "qn NOT >file" erased qn_lines "$QN NOT </dev/null >$(quote "$lines_file")"
 row qn_lines "qn >file (result lines)" erased "" "$QN </dev/null >$(quote "$lines_file")"
 run_group empty_large "$(grouped "$large_count") empty files" "$large_count" 0 "$runs"
+
+# The time per file must stay flat as the folder grows.
+row qn "qn" erased "" "$QN NOT </dev/null"
+row floor "floor" erased qn "$FLOOR $D"
+run_group empty_huge "$(grouped "$huge_count") empty files" "$huge_count" 0 "$huge_runs"
 
 # --- Report ---------------------------------------------------------------
 
@@ -282,6 +324,6 @@ machine=$out/machine.txt
     echo "smoke=$smoke"
     for note in "${skipped[@]}"; do echo "skipped=$note"; done
 } >"$machine"
-sed -i -e "s#$work#DIR#g" -e "s#$qn#qn#g" -e "s#$floor#floor#g" "$out/rows.txt"
+sed -i -e "s#$work#DIR#g" -e "s#$qn#qn#g" -e "s#$batchfloor#batchfloor#g" -e "s#$floor#floor#g" "$out/rows.txt"
 
 python3 "$bench/report.py" --out "$out" --results "$results"

@@ -54,7 +54,13 @@ TEST(BenchSmoke, RunsEveryRowAndPrintsTheReport) {
     // Each qn and floor row of each data set has a median in the table.
     const std::vector<std::pair<std::string, std::vector<std::string>>> rows = {
         {"1 file of 1 MiB, SECure", {"qn SEC", "floor --secure"}},
-        {"20 files of 4 KiB, SECure", {"qn SEC", "qn SEC VER", "floor --secure", "floor --secure --verify"}},
+        {"1 file of 1 MiB, SECure, cold", {"qn SEC", "floor --secure"}},
+        {"20 files of 4 KiB, SECure",
+         {"qn SEC", "qn SEC VER", "floor --secure", "floor --secure --verify", "batched floor"}},
+        {"20 files of 4 KiB, SECure, cold", {"qn SEC", "floor --secure", "batched floor"}},
+        {"20 files of 64 KiB, SECure", {"qn SEC", "floor --secure", "batched floor"}},
+        {"20 files of 64 KiB, SECure, cold", {"qn SEC", "floor --secure", "batched floor"}},
+        {"600 empty files", {"qn", "floor"}},
         {"20 empty files", {"qn", "qn VER", "floor", "floor --verify", "find -delete", "rm -rf"}},
         {"200 empty files", {"qn", "qn VER", "qn NOT >file", "qn >file (result lines)", "floor"}},
     };
@@ -66,7 +72,8 @@ TEST(BenchSmoke, RunsEveryRowAndPrintsTheReport) {
     for (const char* target :
          {"| 10,000 x 4 KiB SECure: qn / floor | ", "| 100,000 empty: qn / floor | ",
           "| time per file, 100,000 / 10,000 empty | ", "| result lines to a file / NOType to a file | ",
-          "| peak memory of qn, 100,000 files | "}) {
+          "| 10,000 x 64 KiB SECure, cold: qn / floor | ", "| time per file, 300,000 / 10,000 empty | ",
+          "| peak memory of qn, up to 600 files | "}) {
         EXPECT_TRUE(contains(result.out, target)) << target;
     }
     EXPECT_FALSE(contains(result.out, "| n/a |")) << "a qn or floor row is missing from a ratio";
@@ -76,7 +83,8 @@ TEST(BenchSmoke, RunsEveryRowAndPrintsTheReport) {
     EXPECT_GE(std::stoi(written[1].str()), 200);
 
     EXPECT_EQ(qn::test::readWholeFile(tree / "out" / "results.md"), result.out);
-    for (const char* group : {"big", "data", "empty_small", "empty_large"}) {
+    for (const char* group : {"big", "big_cold", "data", "data_cold", "data64", "data64_cold", "empty_small",
+                              "empty_large", "empty_huge"}) {
         EXPECT_TRUE(fs::exists(tree / "out" / (std::string(group) + ".json"))) << group;
         EXPECT_TRUE(fs::exists(tree / "out" / (std::string(group) + ".md"))) << group;
     }
