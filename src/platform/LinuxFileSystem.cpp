@@ -62,6 +62,12 @@ using namespace linuxfs;
 LinuxFileSystem::LinuxFileSystem(std::vector<std::string> arguments, Environment environment,
                                  const std::string& workingDirectory)
     : arguments_(std::move(arguments)), environment_(std::move(environment)) {
+    for (std::size_t i = 0; i < arguments_.size(); ++i) {
+        if (i > 0) typedTail_ += ' ';
+        typedTail_ += arguments_[i];
+    }
+    typedTail_.erase(0, std::min(typedTail_.find_first_not_of(' '), typedTail_.size()));
+    typedTail_.erase(std::min(typedTail_.find_first_of(std::string_view("\r\0", 2)), typedTail_.size()));
     for (int drive = 0; drive < DriveCount; ++drive) {
         const std::string variable = std::string("QN_DRIVE_") + driveLetter(drive);
         const auto found = environment_.find(variable);
@@ -161,6 +167,12 @@ LinuxFileSystem::PathOnDrive LinuxFileSystem::parsePath(std::string_view path) c
 }
 
 std::vector<std::string> LinuxFileSystem::directoryNames(const DosPath& path, int drive, LastPiece last) const {
+    std::vector<std::string> names = walkedNames(path, drive, last);
+    spellAsTyped(drive, names);
+    return names;
+}
+
+std::vector<std::string> LinuxFileSystem::walkedNames(const DosPath& path, int drive, LastPiece last) const {
     std::vector<std::string> base;
     if (!path.rooted) base = drives_[static_cast<std::size_t>(drive)].current;
     if (last == LastPiece::Folder) return walkPieces(std::move(base), path.pieces);
@@ -198,22 +210,29 @@ const LinuxFileSystem::Directory& LinuxFileSystem::openStoredDirectory(const std
 }
 
 std::string LinuxFileSystem::directoryNameIn(const ResolvedDirectory& parent, const std::string& name) {
-    if (tryOpenStoredDirectory(parent.key + '\\' + name) != nullptr) return name;
-    // Not there as given: the first folder in byte order that differs only in case.
-    std::optional<std::string> best;
     const int parentFd = parent.handle->fd.get();
-    const int scanError = scanDirectory(parentFd, [&](std::string_view entry, mode_t type) {
-        if (!equalIgnoringCase(entry, name) || (best && entry >= *best)) return true;
-        if (type == S_IFDIR || type == S_IFLNK) {
-            struct stat status {};
-            const std::string candidate(entry);
-            if (fstatat(parentFd, candidate.c_str(), &status, 0) == 0 && S_ISDIR(status.st_mode)) best = candidate;
-        }
-        return true;
-    });
-    if (scanError != 0) failHost(scanError, ErrnoSite::Path);
-    if (!best) fail(DosError::PathNotFound, hostErrorText(ENOENT));
-    return *best;
+    const NameLookup lookup{
+        [&](const std::string& candidate) { return tryOpenStoredDirectory(parent.key + '\\' + candidate) != nullptr; },
+        [&] {
+            std::optional<std::string> best;
+            const int scanError = scanDirectory(parentFd, [&](std::string_view entry, mode_t type) {
+                if (!equalIgnoringCase(entry, name) || (best && entry >= *best)) return true;
+                if (type == S_IFDIR || type == S_IFLNK) {
+                    struct stat status {};
+                    const std::string candidate(entry);
+                    if (fstatat(parentFd, candidate.c_str(), &status, 0) == 0 && S_ISDIR(status.st_mode)) {
+                        best = candidate;
+                    }
+                }
+                return true;
+            });
+            if (scanError != 0) failHost(scanError, ErrnoSite::Path);
+            return best;
+        }};
+    // The spelling's own binding is the caller's, by the whole path.
+    const std::optional<std::string> chosen = pickTypedName(parent.key, name, nullptr, folderCapitalsBindings_, lookup);
+    if (!chosen) fail(DosError::PathNotFound, hostErrorText(ENOENT));
+    return *chosen;
 }
 
 LinuxFileSystem::ResolvedDirectory LinuxFileSystem::resolveDirectory(int drive, const std::vector<std::string>& names) {
@@ -256,28 +275,34 @@ LinuxFileSystem::ChosenName LinuxFileSystem::chooseFileName(const ResolvedDirect
     // one holding "*" or "?".
     if (isStoredName(directory.key, name)) return {name, std::nullopt, true};
     if (hasWildcards(name)) fail(DosError::BadFileName, "not a file name");
-    if (const auto bound = fileBindings_.find(directory.key + '\\' + name); bound != fileBindings_.end()) {
-        return {bound->second, std::nullopt};
-    }
     const int directoryFd = directory.handle->fd.get();
-    struct stat status {};
-    if (fstatat(directoryFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISDIR(status.st_mode)) return {name, status.st_mode};
-    } else if (errno != ENOENT) {
-        failHost(errno, ErrnoSite::File);
-    }
-    // A typed name: the first entry in byte order that matches it but for case.
-    std::optional<std::string> best;
-    const int scanError = scanDirectory(directoryFd, [&](std::string_view entry, mode_t type) {
-        if (type != 0 && type != S_IFDIR && (!best || entry < *best) && matchesDosPattern(name, entry)) {
-            best = std::string(entry);
-        }
-        return true;
-    });
-    if (scanError != 0) failHost(scanError, ErrnoSite::Path);
-    if (!best) return {name, std::nullopt};
-    fileBindings_.emplace(directory.key + '\\' + name, *best);
-    return {*best, std::nullopt};
+    std::optional<mode_t> givenMode;  // of the entry spelled exactly as given
+    const NameLookup lookup{
+        [&](const std::string& candidate) {
+            struct stat status {};
+            if (fstatat(directoryFd, candidate.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT) failHost(errno, ErrnoSite::File);
+                return false;
+            }
+            if (S_ISDIR(status.st_mode)) return false;
+            if (candidate == name) givenMode = status.st_mode;
+            return true;
+        },
+        [&] {
+            std::optional<std::string> best;
+            const int scanError = scanDirectory(directoryFd, [&](std::string_view entry, mode_t type) {
+                if (type != 0 && type != S_IFDIR && (!best || entry < *best) && matchesDosPattern(name, entry)) {
+                    best = std::string(entry);
+                }
+                return true;
+            });
+            if (scanError != 0) failHost(scanError, ErrnoSite::Path);
+            return best;
+        }};
+    const std::optional<std::string> chosen =
+        pickTypedName(directory.key, name, &fileBindings_, fileCapitalsBindings_, lookup);
+    if (!chosen) return {name, std::nullopt};
+    return {*chosen, *chosen == name ? givenMode : std::nullopt};
 }
 
 // ---- drives and directories ---------------------------------------------------------
@@ -357,7 +382,9 @@ std::string LinuxFileSystem::storedSpelling(std::string_view path) {
             const bool isName = !piece.empty() && piece != "." && piece != "..";
             if (resolving && isName) {
                 try {
-                    const std::string key = resolveDirectory(target.drive, names).key;
+                    std::vector<std::string> lookup = names;
+                    spellAsTyped(target.drive, lookup);
+                    const std::string key = resolveDirectory(target.drive, lookup).key;
                     spelled += key.substr(key.rfind('\\') + 1);
                     continue;
                 } catch (const OperationFailed&) {
@@ -379,15 +406,6 @@ std::string LinuxFileSystem::environmentValue(std::string_view name) {
     return found == environment_.end() ? std::string() : found->second;
 }
 
-std::string LinuxFileSystem::commandTail() {
-    std::string tail;
-    for (std::size_t i = 0; i < arguments_.size(); ++i) {
-        if (i > 0) tail += ' ';
-        tail += arguments_[i];
-    }
-    tail.erase(0, std::min(tail.find_first_not_of(' '), tail.size()));
-    tail.erase(std::min(tail.find_first_of(std::string_view("\r\0", 2)), tail.size()));
-    return upperAscii(tail);
-}
+std::string LinuxFileSystem::commandTail() { return upperAscii(typedTail_); }
 
 }  // namespace qn

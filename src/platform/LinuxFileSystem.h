@@ -20,6 +20,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 #include "platform/StorageReach.h"
+#include "platform/TypedNames.h"
 #include "platform/WriteAhead.h"
 
 namespace qn {
@@ -143,7 +144,23 @@ private:
     PathOnDrive parsePath(std::string_view path) const;
     // Whether a path's last piece names a file or is a folder itself.
     enum class LastPiece { FileName, Folder };
+    std::vector<std::string> walkedNames(const DosPath& path, int drive, LastPiece last) const;
+    // walkedNames in the spelling the user typed them (see TypedSpelling).
     std::vector<std::string> directoryNames(const DosPath& path, int drive, LastPiece last) const;
+
+    // The command tail reaches the program in capitals, but a name is looked
+    // up as typed. Each search starts a file-spec: its text is found in the
+    // typed tail, and until the next search a path whose folders are the
+    // spec's in capitals means the folders as typed.
+    struct TypedSpelling {
+        int drive = -1;
+        std::vector<std::string> capitals;  // the spec's folders, walked, as given
+        std::vector<std::string> typed;     // the same folders as typed
+        std::string name;                   // the spec's last piece as typed
+    };
+    std::string typedSpecOf(std::string_view spec);
+    void beginTypedSpelling(const PathOnDrive& target, std::string_view spec);
+    void spellAsTyped(int drive, std::vector<std::string>& names) const;
 
     ResolvedDirectory resolveDirectory(int drive, const std::vector<std::string>& names);
     const Directory& openStoredDirectory(const std::string& key);
@@ -162,12 +179,17 @@ private:
     bool isOpenFile(dev_t device, ino_t inode) const;
 
     std::vector<std::string> arguments_;
+    std::string typedTail_;             // the command tail before it is upper-cased
+    std::size_t typedTailScanned_ = 0;  // how far the searches have taken it
+    TypedSpelling typedSpelling_;
     Environment environment_;
     std::array<Drive, DriveCount> drives_;
     int currentDrive_ = DriveC;
     std::map<std::string, Directory, std::less<>> directories_;          // stored key -> open directory
     std::map<std::string, std::string, std::less<>> directoryBindings_;  // key as given -> stored key
-    std::map<std::string, std::string, std::less<>> fileBindings_;       // stored key "\" name as given -> name
+    NameBindings fileBindings_;                                          // stored key "\" name as given -> name
+    NameBindings fileCapitalsBindings_;                                  // stored key "\" name in capitals -> name
+    NameBindings folderCapitalsBindings_;                                // the same for folders
     std::array<std::optional<OpenFile>, MaxFileNumber + 1> files_;
     int openCount_ = 0;
     Search search_;

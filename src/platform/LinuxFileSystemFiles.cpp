@@ -28,6 +28,7 @@ std::string LinuxFileSystem::findFirst(std::string_view spec) {
         search_ = Search{};
         forgetRecentFiles();
         const PathOnDrive target = parsePath(spec);
+        beginTypedSpelling(target, spec);
         const std::string& last = target.path.pieces.back();
         const std::string pattern = last.empty() ? "*.*" : last;
         ResolvedDirectory directory;
@@ -54,10 +55,19 @@ std::string LinuxFileSystem::findFirst(std::string_view spec) {
         if (scanError != 0) failHost(scanError, ErrnoSite::Path);
         std::sort(names.begin(), names.end());
 
-        // Without wildcards a name names one file: the exact one, else the first.
-        if (!hasWildcards(pattern) && names.size() > 1) {
-            const bool exact = std::binary_search(names.begin(), names.end(), pattern);
-            names = {exact ? pattern : names.front()};
+        // Without wildcards a name names one file, and the same file for the
+        // rest of the run, even once it is gone.
+        if (!hasWildcards(pattern)) {
+            const NameLookup lookup{
+                [&](const std::string& name) { return std::binary_search(names.begin(), names.end(), name); },
+                [&]() -> std::optional<std::string> {
+                    if (names.empty()) return std::nullopt;
+                    return names.front();
+                }};
+            const std::optional<std::string> chosen =
+                pickTypedName(directory.key, typedSpelling_.name, &fileBindings_, fileCapitalsBindings_, lookup);
+            const bool present = chosen && std::binary_search(names.begin(), names.end(), *chosen);
+            names = present ? std::vector<std::string>{*chosen} : std::vector<std::string>{};
         }
         names.shrink_to_fit();
         search_ = Search{true, directory.key, std::move(names), 0};

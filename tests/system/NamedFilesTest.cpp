@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,69 @@ using qn::test::treeFingerprint;
 namespace {
 
 class NamedFiles : public qn::test::ProgramFixture {};
+
+struct TwinCase {
+    const char* what;
+    std::vector<std::string> files;  // each holds its own name
+    std::vector<std::string> args;
+    std::vector<std::string> erased;
+    std::string output;  // after the run's empty line, before the totals
+};
+
+TEST_F(NamedFiles, EachTypedNameErasesTheEntryItNamesAndNoTwin) {
+    const std::string gone = "no matches found.";
+    const std::vector<TwinCase> cases{
+        {"the shell's expansion of *.bak",
+         {"A.BAK", "A.bak", "a.bak"},
+         {"A.bak", "a.bak", "/NOQ"},
+         {"A.bak", "a.bak"},
+         clearedResultLine("C:\\A.bak", "erased.") + clearedResultLine("C:\\a.bak", "erased.")},
+        {"a quoted name in small letters",
+         {"README.txt", "readme.txt"},
+         {"readme.txt"},
+         {"readme.txt"},
+         clearedResultLine("C:\\readme.txt", "erased.")},
+        {"the same name twice",
+         {"A.BAK", "A.bak", "a.bak"},
+         {"A.BAK", "A.BAK"},
+         {"A.BAK"},
+         clearedResultLine("C:\\A.BAK", "erased.") + resultLine("A.BAK", gone)},
+        {"the same name again in another case",
+         {"A.bak", "a.bak"},
+         {"a.BAK", "A.Bak"},
+         {"A.bak"},
+         clearedResultLine("C:\\A.bak", "erased.") + resultLine("A.BAK", gone)},
+        {"a folder as typed",
+         {"tmp/x.bak", "TMP/x.bak"},
+         {"tmp\\*.bak", "/NOQ"},
+         {"tmp/x.bak"},
+         clearedResultLine("TMP\\x.bak", "erased.")},
+        {"a folder again in another case",
+         {"tmp/x.bak", "TMP/x.bak"},
+         {"tmp\\x.bak", "Tmp\\X.BAK"},
+         {"tmp/x.bak"},
+         clearedResultLine("TMP\\x.bak", "erased.") + resultLine("TMP\\X.BAK", gone)},
+    };
+    for (const TwinCase& twin : cases) {
+        SCOPED_TRACE(twin.what);
+        qn::test::TestTree c;
+        qn::test::TestTree expected;
+        for (const std::string& file : twin.files) {
+            c.writeFile(file, file);
+            expected.writeFile(file, file);
+        }
+        for (const std::string& file : twin.erased) std::filesystem::remove(expected / file);
+
+        const QnResult result = qn::test::runQn(qn::test::runOnDriveC(c, "", twin.args));
+
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        std::size_t bytes = 0;
+        for (const std::string& file : twin.erased) bytes += file.size();
+        EXPECT_EQ(result.out, "\r\n" + twin.output +
+                                  totalsLine(static_cast<long>(twin.erased.size()), "erased.", std::to_string(bytes)));
+        EXPECT_EQ(treeFingerprint(c.root()), treeFingerprint(expected.root()));
+    }
+}
 
 TEST_F(NamedFiles, FolderStoredInSmallLettersIsRemovedFromInsideWhenTypedInCapitals) {
     tree.writeFile("home/work/a.bak", "aaa");
