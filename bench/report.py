@@ -134,7 +134,7 @@ def medians_table(groups, order):
                 qn = group["rows"].get(row["ref"])
                 value = None if qn is None else paired_ratio(qn, row)
                 if value is not None:
-                    ratio = f"{value:.2f}"
+                    ratio = shown_value(value)
             rss = "-" if row["rss"] is None else f"{row['rss']:.1f} MiB"
             lines.append(f"| {group['title']} | {row['label']} | {seconds(row['median'])} | "
                          f"{seconds(row['stddev'])} | {micro(row['median'] / group['count'])} | {rss} | {ratio} |")
@@ -144,6 +144,15 @@ def medians_table(groups, order):
 # Both rows ran, but the yardstick took less time than hyperfine's correction
 # for the shell's start (tiny smoke data sets on a busy machine).
 TOO_SHORT = "too short to time"
+
+
+def shown_value(value, name=""):
+    """A ratio as the tables show it: two decimals, or why there is none."""
+    if value is None:
+        return "-"
+    if value == TOO_SHORT:
+        return value
+    return f"{name} {value:.2f}" if name else f"{value:.2f}"
 
 
 def scale(groups, rid, large_gid):
@@ -184,24 +193,21 @@ def targets_table(groups):
     a batched erase reaches)."""
     lines = ["| target | measured | limit | met | yardstick's own |", "| --- | ---: | ---: | --- | ---: |"]
 
-    def shown_ratio(name, value):
-        return "-" if value is None else value if value == TOO_SHORT else f"{name} {value:.2f}"
-
     for text, numerator, denominator, limit in TARGETS:
         reference = ""
         if numerator[0] == "scale":
             value = scale(groups, numerator[1], numerator[2])
-            reference = shown_ratio("floor", scale(groups, numerator[1].replace("qn", "floor"), numerator[2]))
+            reference = shown_value(scale(groups, numerator[1].replace("qn", "floor"), numerator[2]), "floor")
         else:
             value = ratio(groups, numerator, denominator)
             rows = groups.get(numerator[0], {}).get("rows", {})
             floor_row = numerator[1].replace("qn", "floor")
             if denominator[1].startswith("floor"):
                 if "batch_sec" in rows:
-                    reference = shown_ratio("batched", ratio(groups, (numerator[0], "batch_sec"), denominator))
+                    reference = shown_value(ratio(groups, (numerator[0], "batch_sec"), denominator), "batched")
             elif floor_row in rows:
-                reference = shown_ratio("floor", ratio(groups, (numerator[0], floor_row), denominator))
-        shown = "-" if value is None else value if value == TOO_SHORT else f"{value:.2f}"
+                reference = shown_value(ratio(groups, (numerator[0], floor_row), denominator), "floor")
+        shown = shown_value(value)
         if limit is None or value == TOO_SHORT:
             lines.append(f"| {text} | {shown} | - | - | {reference} |")
         elif value is None:
