@@ -2,6 +2,7 @@
 
 #include "app/FailureReport.h"
 #include "app/HelpAndVersion.h"
+#include "cli/ArgumentBlanks.h"
 #include "cli/ArgumentLine.h"
 #include "cli/HelpScreen.h"
 #include "cli/Options.h"
@@ -24,6 +25,7 @@ void run(RunState& state, Console& console, FileSystem& fs) {
     commandLine.scanner.setDelimiter(' ');
     buildArgumentLine(commandLine, fs);
     splitWords(commandLine);
+    const ArgumentBlanks blanks = checkArgumentBlanks(fs, addMessage);
     parseOptions(commandLine, addMessage);
 
     if (!state.lastErrorMessage.empty() || options.help) showHeader(options, console);
@@ -32,11 +34,12 @@ void run(RunState& state, Console& console, FileSystem& fs) {
         showHelp(console);
     } else {
         checkFileSpecCount(commandLine, addMessage);
-        if (!state.pendingMessages.empty()) {
-            console.beep();
-            console.printLine(state.pendingMessages);
-            state.exitStatus = 1;
-        }
+    }
+    // Help lets the file-specs run, but not the pieces of a split argument.
+    if ((!options.help || blanks == ArgumentBlanks::Refused) && !state.pendingMessages.empty()) {
+        console.beep();
+        console.printLine(state.pendingMessages);
+        state.exitStatus = 1;
     }
 
     if (state.exitStatus != 0) fs.exitProcess(state.exitStatus);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/OverwriteReach.h"
 #include "platform/RunFailure.h"
@@ -74,6 +75,9 @@ public:
     // Process.
     virtual std::string environmentValue(std::string_view name) = 0;
     virtual std::string commandTail() = 0;
+    // The arguments one by one, as typed, that the command tail joins with
+    // one space each.
+    virtual std::vector<std::string> commandArguments() = 0;
     // Ends the process with the status by unwinding to the entry point, so
     // every file is closed on the way out. Not virtual: nothing may return.
     [[noreturn]] void exitProcess(int status) { throw RunExit{status}; }

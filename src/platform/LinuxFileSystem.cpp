@@ -408,4 +408,6 @@ std::string LinuxFileSystem::environmentValue(std::string_view name) {
 
 std::string LinuxFileSystem::commandTail() { return upperAscii(typedTail_); }
 
+std::vector<std::string> LinuxFileSystem::commandArguments() { return arguments_; }
+
 }  // namespace qn

@@ -61,6 +61,7 @@ public:
 
     std::string environmentValue(std::string_view name) override;
     std::string commandTail() override;
+    std::vector<std::string> commandArguments() override;
 
     void setErrorTrapping(ErrorTrapping mode) override;
     int lastError() const override;
