@@ -1,5 +1,6 @@
 #include "cli/ArgumentBlanks.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "platform/FileSystem.h"
@@ -12,7 +13,7 @@ namespace {
 // an argument it stays part of the one file-spec.
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The first and last character of the words in `part`, when a space stands
+// Where the words of `part` start and end, and whether a space stands
 // between two of them.
 struct SplitSpan {
     std::size_t first = 0;

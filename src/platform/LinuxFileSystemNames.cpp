@@ -1,6 +1,7 @@
 // The spelling the user typed, carried from the command tail to the lookups
 // of LinuxFileSystem.
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
