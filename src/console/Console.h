@@ -55,6 +55,8 @@ public:
     // A safe point for SIGTERM and SIGHUP: when one has arrived, the output
     // is flushed, the terminal put back and the process ends by the signal.
     virtual void endIfSignalled() {}
+    // Whether one has arrived, for work that must first finish what it began.
+    virtual bool endSignalled() const { return false; }
 
     // For the failure report: standard input and output are both the terminal.
     virtual bool standardStreamsAreTerminal() const = 0;

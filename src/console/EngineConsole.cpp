@@ -125,6 +125,8 @@ void EngineConsole::waitForKey() { waitKey(); }
 
 void EngineConsole::flush() { engine_.flush(); }
 
+bool EngineConsole::endSignalled() const { return endSignalPending(); }
+
 void EngineConsole::endIfSignalled() {
     if (!endSignalPending()) return;
     engine_.flush();

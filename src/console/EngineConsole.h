@@ -35,6 +35,7 @@ public:
 
     void flush() override;
     void endIfSignalled() override;
+    bool endSignalled() const override;
     bool standardStreamsAreTerminal() const override { return parts_.standardStreamsAreTerminal; }
     void discardPendingKeys() override;
 

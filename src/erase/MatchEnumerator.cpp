@@ -1,6 +1,7 @@
 #include "erase/MatchEnumerator.h"
 
 #include "console/Console.h"
+#include "erase/BatchEraser.h"
 #include "erase/DirectoryRemover.h"
 #include "erase/EndOfRun.h"
 #include "erase/EraseRun.h"
@@ -16,9 +17,11 @@ void enumerate(EraseRun& run, FileSpecParts& parts) {
     // With type off the one global question was asked already; a spec
     // without wildcards names its file and needs no question.
     const bool ask = options.query && options.type && parts.wildcard;
+    const EraseOrder order = eraseOrderFor(options, ask, parts.wildcard);
+    EraseBatch batch;
 
     while (!parts.currentName.empty()) {
-        console.endIfSignalled();
+        endIfSignalled(run, batch);
         ++parts.matches;
         parts.currentName = parts.directoryPart + parts.currentName;
 
@@ -34,10 +37,15 @@ void enumerate(EraseRun& run, FileSpecParts& parts) {
                 erase = false;
             }
         }
-        if (erase) eraseFile(run, parts.currentName);
+        if (erase && order == EraseOrder::Batched) {
+            eraseInBatch(run, batch, parts.currentName);
+        } else if (erase) {
+            eraseFile(run, parts.currentName);
+        }
 
         parts.currentName = run.fs.findNext();
     }
+    completeBatch(run, batch);
 
     if (parts.matches == 0) console.writeResultLine(parts.spec, "no matches found.");
     if (options.rmdir) removeDirectory(run.fs, run.console, parts.directoryPart);
