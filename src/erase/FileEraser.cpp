@@ -29,7 +29,8 @@ PiecesWritten writePieces(FileSystem& fs, const Console& console, int number, st
     for (std::int64_t position = 1; position <= fileSize; position += static_cast<std::int64_t>(chunkLength)) {
         const auto left = static_cast<std::size_t>(fileSize - position + 1);
         fs.writeAt(number, position, chunk.substr(0, std::min(chunkLength, left)));
-        if (console.endSignalled()) return PiecesWritten::CutShort;
+        const bool more = left > chunkLength;
+        if (more && console.endSignalled()) return PiecesWritten::CutShort;
     }
     return PiecesWritten::All;
 }

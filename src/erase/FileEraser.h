@@ -30,8 +30,8 @@ enum class PiecesWritten { All, CutShort };
 // The overwrite loop, the one place that writes over a file: "s" over every
 // byte of the open file in pieces of min(file size, 32000) bytes, one write a
 // piece, taken from the front of overwriteBytes (at least one piece long).
-// Stops after a piece once an ending signal has arrived: a file cut short is
-// neither deleted nor reported.
+// Stops between two pieces once an ending signal has arrived: a file cut
+// short is neither deleted nor reported.
 PiecesWritten writePieces(FileSystem& fs, const Console& console, int number, std::int64_t fileSize,
                           std::string_view overwriteBytes);
 
