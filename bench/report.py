@@ -233,6 +233,29 @@ def targets_table(groups):
     return lines
 
 
+def syscalls_table(out):
+    """System calls per file of qn SEC and the floor, from run.sh's strace
+    counts; calls made less than once a file (start, folder, mount facts) show
+    as fractions."""
+    path = os.path.join(out, "syscalls.tsv")
+    if not os.path.exists(path):
+        return []
+    per_file = {}
+    with open(path, newline="") as f:
+        for who, name, calls in csv.reader(f, delimiter="\t"):
+            per_file.setdefault(name, {})[who] = float(calls)
+    names = sorted(per_file, key=lambda name: (-per_file[name].get("qn", 0), name))
+    lines = ["| system call | qn SEC | floor --secure |", "| --- | ---: | ---: |"]
+    for name in names:
+        if name == "total":
+            continue
+        counts = per_file[name]
+        lines.append(f"| {name} | {counts.get('qn', 0):.2f} | {counts.get('floor', 0):.2f} |")
+    total = per_file.get("total", {})
+    lines.append(f"| total | {total.get('qn', 0):.2f} | {total.get('floor', 0):.2f} |")
+    return lines
+
+
 def read_machine(out):
     facts = []
     with open(os.path.join(out, "machine.txt")) as f:
@@ -266,6 +289,13 @@ def main():
     rounds = ", ".join(f"{groups[gid]['title']}: {groups[gid]['rounds']}" for gid in order)
     text += ["", "## Medians", "", f"Rounds: {rounds}.", ""] + medians_table(groups, order)
     text += ["", "## Targets", ""] + targets_table(groups)
+    calls = syscalls_table(args.out)
+    if calls:
+        text += ["", "## System calls per file, 4 KiB files with SECure", "",
+                 "Counted with `strace -f -c` outside the timed runs. qn's reach check before the write is "
+                 "`openat` (read-only), `fstat`, `ioctl` FS_IOC_GETFLAGS (ext4, btrfs), `ioctl` FS_IOC_FIEMAP "
+                 "and `close`; after the flush one more `ioctl` FS_IOC_FIEMAP. `fstatfs` and the read of "
+                 "/proc/self/mountinfo happen once per file system.", ""] + calls
     for gid in order:
         for row in groups[gid]["rows"].values():
             if "lines" in row:

@@ -298,6 +298,29 @@ row qn "qn" erased "" "$QN NOT </dev/null"
 row floor "floor" erased qn "$FLOOR $D"
 run_group empty_huge "$(grouped "$huge_count") empty files" "$huge_count" 0 "$huge_runs"
 
+# --- System calls per file ---------------------------------------------------
+
+# What qn and the floor ask of the kernel for each 4 KiB file with SECure, the
+# reach checks included: counted once with strace, outside the timed runs.
+calls=$out/syscalls.tsv
+rm -f "$calls"
+if command -v strace >/dev/null; then
+    count_calls() {
+        local who=$1 n=$2
+        shift 2
+        "$bench/dataset.sh" make "$mkset" "$set_dir" "$n" "$data_size" erased
+        (cd "$set_dir" && strace -f -c -o "$out/strace.$who.txt" "$@" </dev/null >/dev/null)
+        "$bench/dataset.sh" finish "$set_dir"
+        awk -v who="$who" -v n="$n" '$1 ~ /^[0-9.]+$/ && NF >= 5 { printf "%s\t%s\t%.2f\n", who, $NF, $4 / n }' \
+            "$out/strace.$who.txt" >>"$calls"
+    }
+    call_count=$((data_count < 1000 ? data_count : 1000))
+    count_calls qn "$call_count" env QN_DRIVE_C="$set_dir" "$qn" '*.*' /NOQ NOT SEC
+    count_calls floor "$call_count" "$floor" --secure "$set_dir"
+else
+    skipped+=("system calls per file: strace not installed")
+fi
+
 # --- Report ---------------------------------------------------------------
 
 machine=$out/machine.txt
