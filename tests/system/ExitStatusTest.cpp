@@ -40,7 +40,7 @@ struct AtTerminal {
     int signal = 0;
 };
 
-enum class Prepare { Nothing, ReadOnlyFile, OtherFolderAsDriveC };
+enum class Prepare { Nothing, ReadOnlyFile, OtherFolderAsDriveC, HardLinkedFile };
 
 struct Ending {
     std::string name;
@@ -76,6 +76,7 @@ const std::vector<Ending>& endings() {
         {"no file-spec", 1, {"/NOQ"}},
         {"more than twenty file-specs", 1, manyFileSpecs(21)},
         {"a file still there after VERify", 1, {"A.BAK", "/NOE", "VER"}},
+        {"a file SECure could not secure", 1, {"A.BAK", "/SEC"}, {}, Prepare::HardLinkedFile},
         {"--help not written",
          1,
          {"-c", "exec \"$0\" --help >/dev/full", QN_BINARY},
@@ -110,6 +111,9 @@ std::optional<int> runEnding(const Ending& e, std::string& output) {
         break;
     case Prepare::OtherFolderAsDriveC:
         env["QN_DRIVE_C"] = (c / "OTHER").string();
+        break;
+    case Prepare::HardLinkedFile:
+        fs::create_hard_link(c / "W/A.BAK", c / "A-LINK.BAK");
         break;
     }
     env.insert(e.env.begin(), e.env.end());
