@@ -236,7 +236,7 @@ def targets_table(groups):
 def syscalls_table(out):
     """System calls per file of qn SEC and the floor, from run.sh's strace
     counts; calls made less than once a file (start, folder, mount facts) show
-    as fractions."""
+    as fractions, those under 0.005 a file not at all."""
     path = os.path.join(out, "syscalls.tsv")
     if not os.path.exists(path):
         return []
@@ -250,6 +250,8 @@ def syscalls_table(out):
         if name == "total":
             continue
         counts = per_file[name]
+        if max(counts.values()) < 0.005:
+            continue  # once a run: the start, the folder, the mount facts
         lines.append(f"| {name} | {counts.get('qn', 0):.2f} | {counts.get('floor', 0):.2f} |")
     total = per_file.get("total", {})
     lines.append(f"| total | {total.get('qn', 0):.2f} | {total.get('floor', 0):.2f} |")
