@@ -12,7 +12,7 @@ namespace {
 
 // What the DOS pages cannot say: how this system maps drives, feeds keys and
 // reports the end of a run. Kept within 80 columns.
-constexpr std::array<std::string_view, 14> SystemNotes{{
+constexpr std::array<std::string_view, 16> SystemNotes{{
     "On this system:",
     "  Drives:   C: is the host's /; QN_DRIVE_X=/abs/folder maps drive X (C: too).",
     "  Quoting:  quote every file-spec holding * ? or \\ for the shell, and write",
@@ -21,8 +21,10 @@ constexpr std::array<std::string_view, 14> SystemNotes{{
     "  Keys:     answers are single keys read from the terminal, never from",
     "            standard input, even with the output redirected; Ctrl-C does",
     "            not stop a run: answer Q. Use NOQuery in scripts.",
+    "  SECure:   a file whose overwrite cannot reach every copy (copy-on-write,",
+    "            hard links, journal, ...) is left alone: \"*Not secured: why*\".",
     "  Exit:     0 the run ended (also after Q, \"no matches found.\" or help);",
-    "            1 command line rejected, or a file still there after VERify;",
+    "            1 command line rejected, a file not secured or still there;",
     "            255 a file-system failure, or a key needed and no terminal;",
     "            129 or 143 ended by SIGHUP or SIGTERM.",
     "",
