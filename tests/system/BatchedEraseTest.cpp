@@ -126,6 +126,8 @@ TEST_F(BatchedErase, EveryUnlinkComesAfterItsOwnFlushWhichComesAfterItsLastWrite
     run.args = {"-f",   "-qq",          "-e",      "trace=openat,pwrite64,fdatasync,close,unlinkat",
                 "-o",   trace.string(), QN_BINARY, "*.*",
                 "/SEC", "NOQ",          "NOT"};
+    // The leak check of a sanitizer build cannot run under a tracer.
+    run.env["ASAN_OPTIONS"] = "detect_leaks=0";
     run.timeoutSeconds = 120;
     const QnResult result = qn::test::runQn(run);
     ASSERT_EQ(result.status, 0) << result.out << result.err;
