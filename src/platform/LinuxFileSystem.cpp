@@ -251,9 +251,23 @@ LinuxFileSystem::ResolvedDirectory LinuxFileSystem::resolveDirectory(int drive, 
 }
 
 LinuxFileSystem::FileLocation LinuxFileSystem::locateFile(std::string_view path) {
+    // Mostly a name in the folder of the path before, as the enumeration
+    // gives them: the folder needs no second parse or lookup.
+    if (lastFolder_ && path.size() > lastFolder_->text.size() && path.starts_with(lastFolder_->text)) {
+        const std::string_view name = path.substr(lastFolder_->text.size());
+        if (name.find('\\') == std::string_view::npos && isHostName(name)) {
+            return {lastFolder_->directory, std::string(name)};
+        }
+    }
     const PathOnDrive target = parsePath(path);
     const std::vector<std::string> names = directoryNames(target.path, target.drive, LastPiece::FileName);
-    return {resolveDirectory(target.drive, names), target.path.pieces.back()};
+    FileLocation location{resolveDirectory(target.drive, names), target.path.pieces.back()};
+    // Only a folder part that ends in "\\" is kept: what follows it can then
+    // be neither a drive nor a folder.
+    const std::size_t slash = path.rfind('\\');
+    if (slash != std::string_view::npos)
+        lastFolder_ = KnownFolder{std::string(path.substr(0, slash + 1)), location.directory};
+    return location;
 }
 
 bool LinuxFileSystem::isStoredName(const std::string& directoryKey, const std::string& name) const {
@@ -266,6 +280,11 @@ bool LinuxFileSystem::isStoredName(const std::string& directoryKey, const std::s
 void LinuxFileSystem::forgetRecentFiles() {
     lastClosed_.reset();
     lastDeleted_.reset();
+}
+
+void LinuxFileSystem::forgetFolders() {
+    forgetRecentFiles();
+    lastFolder_.reset();
 }
 
 LinuxFileSystem::ChosenName LinuxFileSystem::chooseFileName(const ResolvedDirectory& directory,
@@ -318,7 +337,7 @@ void LinuxFileSystem::changeDrive(std::string_view drive) {
     guardedVoid("changeDrive", drive, [&] {
         if (drive.empty()) return;
         currentDrive_ = driveOfArgument(drive);
-        forgetRecentFiles();
+        forgetFolders();
     });
 }
 
@@ -328,7 +347,7 @@ void LinuxFileSystem::changeDirectory(std::string_view path) {
         const ResolvedDirectory directory =
             resolveDirectory(target.drive, directoryNames(target.path, target.drive, LastPiece::Folder));
         drives_[static_cast<std::size_t>(target.drive)].current = keyNames(directory.key);
-        forgetRecentFiles();
+        forgetFolders();
     });
 }
 
@@ -359,7 +378,7 @@ void LinuxFileSystem::deleteDirectory(std::string_view path) {
                      std::string("it is the current directory of drive ") + driveLetter(other) + ":");
             }
         }
-        forgetRecentFiles();
+        forgetFolders();
         if (unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) != 0) failHost(errno, ErrnoSite::Path);
         // Folders below or through it may be gone with it; reopen on demand.
         directories_.clear();

@@ -176,7 +176,8 @@ private:
     void removeEntry(int directoryFd, const std::string& name, mode_t mode, dev_t device, ino_t inode);
     void requireFreeNumber(int number) const;
     OpenFile& requireOpen(int number);
-    std::string pathOfNumber(int number) const;
+    // The path the number was opened by; valid while it stays open.
+    std::string_view pathOfNumber(int number) const;
     bool isOpenFile(dev_t device, ino_t inode) const;
 
     std::vector<std::string> arguments_;
@@ -206,6 +207,15 @@ private:
     // Forgets what the last open, close and delete found: a path may mean
     // another file once folders or the search change.
     void forgetRecentFiles();
+    // Forgets the folder of the last path as well: a folder text may mean
+    // another folder once a drive or current directory changes or a folder
+    // is removed.
+    void forgetFolders();
+    struct KnownFolder {
+        std::string text;  // the path up to and including its last "\\"
+        ResolvedDirectory directory;
+    };
+    std::optional<KnownFolder> lastFolder_;
     // The last create that failed once its folder was found: a delete of that
     // name that finds nothing then reports why the file never came to be.
     struct FailedCreate {

@@ -142,7 +142,7 @@ LinuxFileSystem::OpenFile& LinuxFileSystem::requireOpen(int number) {
     return *files_[static_cast<std::size_t>(number)];
 }
 
-std::string LinuxFileSystem::pathOfNumber(int number) const {
+std::string_view LinuxFileSystem::pathOfNumber(int number) const {
     if (number < 1 || number > MaxFileNumber || !files_[static_cast<std::size_t>(number)]) return {};
     return files_[static_cast<std::size_t>(number)]->path;
 }
@@ -274,7 +274,9 @@ void LinuxFileSystem::flushToDevice(int number) {
 }
 
 void LinuxFileSystem::closeFile(int number) {
-    guardedVoid("closeFile", pathOfNumber(number), [&] {
+    // A copy: the close ends the open file that holds the path.
+    const std::string path(pathOfNumber(number));
+    guardedVoid("closeFile", path, [&] {
         if (number < 1 || number > MaxFileNumber) return;
         std::optional<OpenFile>& slot = files_[static_cast<std::size_t>(number)];
         if (!slot) return;

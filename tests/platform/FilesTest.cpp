@@ -203,3 +203,21 @@ TEST_F(Files, ARelativeNameFollowsTheCurrentFolderFromOpenToDeleteAndTest) {
     EXPECT_FALSE(c.exists("X/A.TXT"));
     EXPECT_FALSE(fs->fileExists("A.TXT"));
 }
+
+// A folder part seen before is not looked up again; it must still mean the
+// folder it names now, after a change of directory or a removed folder.
+TEST_F(Files, AFolderPartMeansTheFolderItNamesAtEachCall) {
+    c.writeFile("X/SUB/ONLYX.TXT", "x");
+    c.makeDirectory("Y/SUB");
+    c.writeFile("Z/SUB/OLD.TXT", "z");
+    auto fs = openFileSystem(c, "X");
+    EXPECT_TRUE(fs->fileExists("SUB\\ONLYX.TXT"));
+    fs->changeDirectory("\\Y");
+    EXPECT_FALSE(fs->fileExists("SUB\\ONLYX.TXT"));
+
+    EXPECT_TRUE(fs->fileExists("C:\\Z\\SUB\\OLD.TXT"));
+    fs->deleteFile("C:\\Z\\SUB\\OLD.TXT");
+    fs->deleteDirectory("C:\\Z\\SUB");
+    c.writeFile("Z/SUB/NEW.TXT", "n");
+    EXPECT_TRUE(fs->fileExists("C:\\Z\\SUB\\NEW.TXT"));
+}
