@@ -52,6 +52,13 @@ public:
 
     virtual void flush() = 0;
 
+    // Progress of a long piece of work, done of total bytes, called as it
+    // goes on (screen mode only; nothing in stream mode). It shows after
+    // about a second on the cursor's row, after what the row holds, and goes
+    // away before anything else is written; clearProgress() takes it away now.
+    virtual void showProgress(std::int64_t /*done*/, std::int64_t /*total*/) {}
+    virtual void clearProgress() {}
+
     // A safe point for SIGTERM and SIGHUP: when one has arrived, the output
     // is flushed, the terminal put back and the process ends by the signal.
     virtual void endIfSignalled() {}

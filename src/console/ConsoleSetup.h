@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "console/Console.h"
+#include "console/Progress.h"
 
 namespace qn {
 
@@ -87,6 +88,8 @@ struct ConsoleParts {
     std::size_t flushThreshold = 0;
     bool flushAtLineEnd = false;
     std::unique_ptr<RawTerminal> terminal;  // put back when the console is destroyed
+    // The time for showProgress; null: the steady clock.
+    ProgressClock::time_point (*clock)() = nullptr;
 };
 
 std::unique_ptr<Console> makeConsole(ConsoleParts parts);

@@ -31,7 +31,10 @@ EngineConsole::EngineConsole(ConsoleParts parts)
       engine_(parts_.mode, parts_.width, *parts_.output, parts_.display.get()),
       keys_(parts_.keys.get()) {}
 
-EngineConsole::~EngineConsole() { engine_.flush(); }
+EngineConsole::~EngineConsole() {
+    dropProgress();
+    engine_.flush();
+}
 
 void EngineConsole::followResize() {
     if (parts_.widthSource == nullptr) return;
@@ -42,13 +45,23 @@ void EngineConsole::done() {
     if (engine_.buffered() >= parts_.flushThreshold || (parts_.flushAtLineEnd && engine_.lineEnded())) engine_.flush();
 }
 
+void EngineConsole::dropProgress() {
+    if (progress_.shown()) {
+        engine_.overlay(progress_.take());
+    } else {
+        progress_.forget();
+    }
+}
+
 void EngineConsole::print(std::string_view text) {
+    dropProgress();
     followResize();
     engine_.item(text);
     done();
 }
 
 void EngineConsole::printLine(std::string_view text) {
+    dropProgress();
     followResize();
     engine_.item(text);
     engine_.lineEnd();
@@ -60,29 +73,36 @@ void EngineConsole::printInteger(std::int64_t n) { print(integerText(n)); }
 void EngineConsole::printTotal(float value) { print(totalText(value)); }
 
 void EngineConsole::tabTo(int column) {
+    dropProgress();
     followResize();
     engine_.tabTo(column);
     done();
 }
 
+// The progress never reaches the last column and so never wraps: it stands
+// on the cursor's row, which this blanks anyway.
 void EngineConsole::clearLine() {
+    progress_.forget();
     followResize();
     engine_.clearLine();
     done();
 }
 
 void EngineConsole::clearScreen() {
+    dropProgress();  // in stream mode the row is not cleared
     followResize();
     engine_.clearScreen();
     done();
 }
 
 void EngineConsole::beep() {
+    dropProgress();
     engine_.bell();
     done();
 }
 
 void EngineConsole::writeResultLine(std::string_view name, std::string_view status) {
+    dropProgress();
     followResize();
     engine_.item("`");
     engine_.item(name);
@@ -94,6 +114,7 @@ void EngineConsole::writeResultLine(std::string_view name, std::string_view stat
 }
 
 int EngineConsole::waitKey() {
+    dropProgress();
     engine_.flush();  // nothing is held back while the user is waited for
     try {
         return keys_.waitKey();
@@ -117,6 +138,7 @@ std::string EngineConsole::readAnswer() {
 }
 
 void EngineConsole::waitAnyKey() {
+    dropProgress();
     engine_.item("continued, press a key: ");
     waitKey();
 }
@@ -127,8 +149,24 @@ void EngineConsole::flush() { engine_.flush(); }
 
 bool EngineConsole::endSignalled() const { return endSignalPending(); }
 
+void EngineConsole::showProgress(std::int64_t done, std::int64_t total) {
+    if (engine_.mode() != OutputMode::Screen) return;
+    followResize();  // a flag read unless the terminal was resized
+    const ProgressClock::time_point now = parts_.clock != nullptr ? parts_.clock() : ProgressClock::now();
+    const std::string bytes = progress_.update(done, total, engine_.column(), engine_.width(), now);
+    if (bytes.empty()) return;
+    engine_.overlay(bytes);
+    engine_.flush();
+}
+
+void EngineConsole::clearProgress() {
+    dropProgress();
+    engine_.flush();
+}
+
 void EngineConsole::endIfSignalled() {
     if (!endSignalPending()) return;
+    dropProgress();
     engine_.flush();
     dieOfEndSignal();
 }

@@ -7,6 +7,7 @@
 #include "console/ConsoleSetup.h"
 #include "console/KeyReader.h"
 #include "console/OutputEngine.h"
+#include "console/Progress.h"
 
 namespace qn {
 
@@ -34,6 +35,8 @@ public:
     void waitForKey() override;
 
     void flush() override;
+    void showProgress(std::int64_t done, std::int64_t total) override;
+    void clearProgress() override;
     void endIfSignalled() override;
     bool endSignalled() const override;
     bool standardStreamsAreTerminal() const override { return parts_.standardStreamsAreTerminal; }
@@ -46,10 +49,13 @@ private:
     // takes it at the next line start.
     void followResize();
     int waitKey();
+    // Before any other output: blanks the progress text, if any.
+    void dropProgress();
 
     ConsoleParts parts_;  // first: the terminal goes back after the last flush
     OutputEngine engine_;
     KeyReader keys_;
+    ProgressLine progress_;
 };
 
 }  // namespace qn

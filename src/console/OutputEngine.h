@@ -39,6 +39,12 @@ public:
     void clearScreen();
     void bell();
 
+    // The current column (1-based; width + 1 in a pending wrap).
+    int column() const { return column_; }
+    // Screen mode: bytes drawn over the row that move the cursor back to
+    // where it was, so the column stays as it is.
+    void overlay(std::string_view bytes) { buffer_ += bytes; }
+
     std::size_t buffered() const { return buffer_.size(); }
     // True once a line end was written since the last flush.
     bool lineEnded() const { return lineEnded_; }

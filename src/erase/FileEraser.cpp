@@ -22,13 +22,14 @@ std::size_t chunkLengthFor(std::int64_t fileSize) {
 
 std::string overwriteChunk(std::int64_t fileSize) { return std::string(chunkLengthFor(fileSize), OverwriteByte); }
 
-PiecesWritten writePieces(FileSystem& fs, const Console& console, int number, std::int64_t fileSize,
+PiecesWritten writePieces(FileSystem& fs, Console& console, int number, std::int64_t fileSize,
                           std::string_view overwriteBytes) {
     const std::size_t chunkLength = chunkLengthFor(fileSize);
     const std::string_view chunk = overwriteBytes.substr(0, chunkLength);
     for (std::int64_t position = 1; position <= fileSize; position += static_cast<std::int64_t>(chunkLength)) {
         const auto left = static_cast<std::size_t>(fileSize - position + 1);
         fs.writeAt(number, position, chunk.substr(0, std::min(chunkLength, left)));
+        console.showProgress(position - 1 + static_cast<std::int64_t>(std::min(chunkLength, left)), fileSize);
         const bool more = left > chunkLength;
         if (more && console.endSignalled()) return PiecesWritten::CutShort;
     }

@@ -31,8 +31,8 @@ enum class PiecesWritten { All, CutShort };
 // byte of the open file in pieces of min(file size, 32000) bytes, one write a
 // piece, taken from the front of overwriteBytes (at least one piece long).
 // Stops between two pieces once an ending signal has arrived: a file cut
-// short is neither deleted nor reported.
-PiecesWritten writePieces(FileSystem& fs, const Console& console, int number, std::int64_t fileSize,
+// short is neither deleted nor reported. Shows its progress on the console.
+PiecesWritten writePieces(FileSystem& fs, Console& console, int number, std::int64_t fileSize,
                           std::string_view overwriteBytes);
 
 // The bytes of one file's pieces: chunk length letters "s".
