@@ -1,5 +1,7 @@
 #include "platform/DosPath.h"
 
+#include <algorithm>
+
 namespace qn {
 
 DosPath parseDosPath(std::string_view path) {
@@ -56,7 +58,8 @@ std::vector<std::string> walkPieces(std::vector<std::string> base, const std::ve
 }
 
 bool isHostName(std::string_view name) {
-    return name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+    // A plain loop: find_first_of searches the set once per character.
+    return std::none_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\0'; });
 }
 
 std::string directoryKey(int drive, const std::vector<std::string>& names) {

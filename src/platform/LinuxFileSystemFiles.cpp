@@ -23,6 +23,16 @@ using namespace linuxfs;
 
 // ---- searches -----------------------------------------------------------------
 
+namespace {
+
+// No "\\", "*" or "?". A plain loop: find_first_of searches the set once per
+// character.
+bool dosCanSpell(std::string_view name) {
+    return std::none_of(name.begin(), name.end(), [](char c) { return c == '\\' || c == '*' || c == '?'; });
+}
+
+}  // namespace
+
 std::string LinuxFileSystem::findFirst(std::string_view spec) {
     return guarded("findFirst", spec, std::string(), [&] {
         search_ = Search{};
@@ -46,8 +56,7 @@ std::string LinuxFileSystem::findFirst(std::string_view spec) {
         std::vector<std::string> names;
         const int directoryFd = directory.handle->fd.get();
         const int scanError = scanDirectory(directoryFd, [&](std::string_view name, mode_t type) {
-            if (type == S_IFREG && name.front() != '.' && name.find_first_of("\\*?") == std::string_view::npos &&
-                matchesDosPattern(pattern, name)) {
+            if (type == S_IFREG && name.front() != '.' && dosCanSpell(name) && matchesDosPattern(pattern, name)) {
                 names.emplace_back(name);
             }
             return true;
