@@ -60,11 +60,17 @@ void eraseInBatch(EraseRun& run, EraseBatch& batch, const std::string& fullPath)
             batch.files.push_back({fullPath, reach, number, size});
             batch.bytes += size;
         }
-    } catch (const RunFailure&) {
+    } catch (const RunFailure& failure) {
+        // Out of descriptors while the batch holds some: the batch ends
+        // there and this file starts the next one, as it would have been
+        // opened after them one by one.
+        const bool startsNextBatch = failure.error == DosError::TooManyFiles && !batch.files.empty();
         // The files before this one are erased and reported before the
         // failure report; the ones after it are never opened.
         completeBatch(run, batch);
-        throw;
+        if (!startsNextBatch) throw;
+        eraseInBatch(run, batch, fullPath);
+        return;
     }
     if (isFull(batch)) completeBatch(run, batch);
 }

@@ -48,7 +48,8 @@ struct EraseBatch {
 // The open phase for one more file: its reach is decided, it is opened, its
 // pieces written and its writeback started. A full batch is completed. A
 // large file completes the batch first and is then erased on its own. A
-// failure here completes the files before it, then ends the run; an ending
+// failure here completes the files before it, then ends the run, except
+// running out of descriptors, which only ends the batch early; an ending
 // signal completes the files written whole, then ends the run.
 void eraseInBatch(EraseRun& run, EraseBatch& batch, const std::string& fullPath);
 

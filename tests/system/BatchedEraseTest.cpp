@@ -318,3 +318,21 @@ TEST(BatchedEraseOutput, StreamBytesEqualThoseOfAFileByFileRun) {
     ASSERT_EQ(results.size(), 2U);
     EXPECT_EQ(results[0], results[1]);
 }
+
+// A limit on open files lower than a batch: a batch ends where the
+// descriptors run out, and every file is erased as a file-by-file run would.
+TEST(BatchedEraseLimits, AnOpenFileLimitBelowABatchEndsBatchesEarlyAndErasesEveryFile) {
+    TestTree tree;
+    tree.makeDirectory("WORK");
+    const std::vector<SetFile> files = mixedSet(40);
+    for (const SetFile& file : files) tree.writeFile("WORK/" + file.name, file.size, 'x');
+    QnRun run = qn::test::runOnDriveC(
+        tree, "WORK", {"-c", "ulimit -n 16 && exec \"$0\" \"$@\"", QN_BINARY, "*.*", "/SEC", "NOQ", "NOT"});
+    run.program = "/bin/sh";
+    run.timeoutSeconds = 120;
+    const QnResult result = qn::test::runQn(run);
+
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.rfind("\r\n\r\n 40  files secured/erased.    ", 0), 0U) << result.out;
+    for (const SetFile& file : files) EXPECT_FALSE(tree.exists("WORK/" + file.name)) << file.name;
+}
