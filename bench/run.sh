@@ -80,7 +80,7 @@ mkdir -p "$tools"
 cxx=${CXX:-g++}
 command -v "$cxx" >/dev/null || cxx=c++
 for tool in floor batchfloor mkset; do
-    if [[ ! -x $tools/$tool || $bench/$tool.cpp -nt $tools/$tool ]]; then
+    if [[ ! -x $tools/$tool || $bench/$tool.cpp -nt $tools/$tool || $bench/FloorSteps.h -nt $tools/$tool ]]; then
         "$cxx" -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror \
             -o "$tools/$tool" "$bench/$tool.cpp"
     fi
