@@ -15,8 +15,8 @@ struct Unit {
 
 // The first unit the total reaches; kB below that too.
 constexpr std::array<Unit, 3> Units{{
-    {1000 * 1000 * 1000, "GB"},
-    {1000 * 1000, "MB"},
+    {1000000000, "GB"},
+    {1000000, "MB"},
     {1000, "kB"},
 }};
 
