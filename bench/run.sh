@@ -309,7 +309,8 @@ if command -v strace >/dev/null; then
         local who=$1 n=$2
         shift 2
         "$bench/dataset.sh" make "$mkset" "$set_dir" "$n" "$data_size" erased
-        (cd "$set_dir" && strace -f -c -o "$out/strace.$who.txt" "$@" </dev/null >/dev/null)
+        # A sanitizer build's leak check cannot run under a tracer.
+        (cd "$set_dir" && ASAN_OPTIONS=detect_leaks=0 strace -f -c -o "$out/strace.$who.txt" "$@" </dev/null >/dev/null)
         "$bench/dataset.sh" finish "$set_dir"
         awk -v who="$who" -v n="$n" '$1 ~ /^[0-9.]+$/ && NF >= 5 { printf "%s\t%s\t%.2f\n", who, $NF, $4 / n }' \
             "$out/strace.$who.txt" >>"$calls"
