@@ -1,5 +1,7 @@
 #include "platform/DosPattern.h"
 
+#include <algorithm>
+
 #include "platform/DosPath.h"
 #include "platform/Utf8.h"
 
@@ -20,6 +22,9 @@ NameParts splitAtLastDot(std::string_view name) {
 
 // Character by character (see Utf8.h), so "?" takes a whole UTF-8 sequence.
 bool matchesPart(std::string_view pattern, std::string_view part) {
+    // Without wildcards the characters pair off one to one, and folding the
+    // letters moves no character boundary: the bytes alone decide.
+    if (!hasWildcards(pattern)) return equalIgnoringCase(pattern, part);
     std::size_t used = 0;
     for (std::size_t at = 0; at < pattern.size();) {
         const std::size_t length = characterLength(pattern, at);
@@ -41,13 +46,23 @@ bool matchesPart(std::string_view pattern, std::string_view part) {
 
 }  // namespace
 
-bool hasWildcards(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
+// A plain loop: find_first_of searches the set once per character.
+bool hasWildcards(std::string_view pattern) {
+    return std::any_of(pattern.begin(), pattern.end(), [](char c) { return c == '*' || c == '?'; });
+}
 
 bool matchesDosPattern(std::string_view pattern, std::string_view name) {
     if (pattern.empty()) pattern = "*.*";
     const NameParts p = splitAtLastDot(pattern);
     const NameParts n = splitAtLastDot(name);
     return matchesPart(p.base, n.base) && matchesPart(p.extension, n.extension);
+}
+
+bool matchesEveryName(std::string_view pattern) {
+    if (pattern.empty()) return true;
+    // A part that starts with "*" takes any part.
+    const NameParts p = splitAtLastDot(pattern);
+    return p.base.starts_with('*') && p.extension.starts_with('*');
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {

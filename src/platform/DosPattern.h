@@ -14,6 +14,9 @@ bool hasWildcards(std::string_view pattern);
 // An empty pattern matches as "*.*".
 bool matchesDosPattern(std::string_view pattern, std::string_view name);
 
+// Whether every name matches, so a search need not test each one.
+bool matchesEveryName(std::string_view pattern);
+
 // Equal but for the case of the letters a to z.
 bool equalIgnoringCase(std::string_view a, std::string_view b);
 

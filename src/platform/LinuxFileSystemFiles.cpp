@@ -55,8 +55,10 @@ std::string LinuxFileSystem::findFirst(std::string_view spec) {
         // make it a pattern).
         std::vector<std::string> names;
         const int directoryFd = directory.handle->fd.get();
+        const bool everyName = matchesEveryName(pattern);
         const int scanError = scanDirectory(directoryFd, [&](std::string_view name, mode_t type) {
-            if (type == S_IFREG && name.front() != '.' && dosCanSpell(name) && matchesDosPattern(pattern, name)) {
+            if (type == S_IFREG && name.front() != '.' && dosCanSpell(name) &&
+                (everyName || matchesDosPattern(pattern, name))) {
                 names.emplace_back(name);
             }
             return true;

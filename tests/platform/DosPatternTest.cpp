@@ -90,6 +90,24 @@ TEST(DosPattern, MatchTable) {
     }
 }
 
+// A search skips the test of each name when the pattern takes them all: it
+// must never say so of a pattern that turns a name away.
+TEST(DosPattern, PatternsThatTakeEveryName) {
+    const struct {
+        const char* pattern;
+        bool every;
+    } cases[] = {{"*.*", true}, {"", true},      {"*.*.*", true}, {"*X.*Y", true}, {"*", false},
+                 {"*.", false}, {"*.B*", false}, {"A*.*", false}, {"?.*", false},  {"README", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(qn::matchesEveryName(c.pattern), c.every) << "pattern \"" << c.pattern << "\"";
+        if (!c.every) continue;
+        for (const PatternCase& named : PatternCases) {
+            EXPECT_TRUE(qn::matchesDosPattern(c.pattern, named.name))
+                << "pattern \"" << c.pattern << "\" name \"" << named.name << "\"";
+        }
+    }
+}
+
 TEST(DosPattern, WildcardsAndCaseFreeEquality) {
     EXPECT_TRUE(qn::hasWildcards("A?.TXT"));
     EXPECT_TRUE(qn::hasWildcards("*"));
