@@ -207,9 +207,11 @@ void LinuxFileSystem::openBinary(std::string_view path, int number) {
                 fail(DosError::PathFileAccessError, "the file was replaced while it was opened");
             }
         }
-        // The answer about its reach was for the file then under this name.
+        // The answer about its reach was for the file then under this name;
+        // a plain erase asks none, and then builds no key to look for one.
         std::optional<ExtentMap> before;
-        if (const auto assessed = assessed_.find(location.directory.key + '\\' + chosen.name);
+        if (const auto assessed =
+                assessed_.empty() ? assessed_.end() : assessed_.find(location.directory.key + '\\' + chosen.name);
             assessed != assessed_.end()) {
             AssessedFile answered = std::move(assessed->second);
             assessed_.erase(assessed);
