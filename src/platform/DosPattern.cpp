@@ -21,10 +21,10 @@ NameParts splitAtLastDot(std::string_view name) {
 }
 
 // Character by character (see Utf8.h), so "?" takes a whole UTF-8 sequence.
-bool matchesPart(std::string_view pattern, std::string_view part) {
+bool matchesPart(std::string_view pattern, bool wildcards, std::string_view part) {
     // Without wildcards the characters pair off one to one, and folding the
     // letters moves no character boundary: the bytes alone decide.
-    if (!hasWildcards(pattern)) return equalIgnoringCase(pattern, part);
+    if (!wildcards) return equalIgnoringCase(pattern, part);
     std::size_t used = 0;
     for (std::size_t at = 0; at < pattern.size();) {
         const std::size_t length = characterLength(pattern, at);
@@ -51,17 +51,25 @@ bool hasWildcards(std::string_view pattern) {
     return std::any_of(pattern.begin(), pattern.end(), [](char c) { return c == '*' || c == '?'; });
 }
 
-bool matchesDosPattern(std::string_view pattern, std::string_view name) {
+SplitPattern splitPattern(std::string_view pattern) {
     if (pattern.empty()) pattern = "*.*";
     const NameParts p = splitAtLastDot(pattern);
+    return {p.base, p.extension, hasWildcards(p.base), hasWildcards(p.extension)};
+}
+
+bool matchesDosPattern(const SplitPattern& pattern, std::string_view name) {
     const NameParts n = splitAtLastDot(name);
-    return matchesPart(p.base, n.base) && matchesPart(p.extension, n.extension);
+    return matchesPart(pattern.base, pattern.baseHasWildcards, n.base) &&
+           matchesPart(pattern.extension, pattern.extensionHasWildcards, n.extension);
+}
+
+bool matchesDosPattern(std::string_view pattern, std::string_view name) {
+    return matchesDosPattern(splitPattern(pattern), name);
 }
 
 bool matchesEveryName(std::string_view pattern) {
-    if (pattern.empty()) return true;
     // A part that starts with "*" takes any part.
-    const NameParts p = splitAtLastDot(pattern);
+    const SplitPattern p = splitPattern(pattern);
     return p.base.starts_with('*') && p.extension.starts_with('*');
 }
 

@@ -14,6 +14,17 @@ bool hasWildcards(std::string_view pattern);
 // An empty pattern matches as "*.*".
 bool matchesDosPattern(std::string_view pattern, std::string_view name);
 
+// A pattern taken apart once, for a search that tests many names. It views
+// the pattern's text, which must outlive it.
+struct SplitPattern {
+    std::string_view base;
+    std::string_view extension;
+    bool baseHasWildcards = false;
+    bool extensionHasWildcards = false;
+};
+SplitPattern splitPattern(std::string_view pattern);
+bool matchesDosPattern(const SplitPattern& pattern, std::string_view name);
+
 // Whether every name matches, so a search need not test each one.
 bool matchesEveryName(std::string_view pattern);
 

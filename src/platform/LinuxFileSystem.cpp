@@ -309,8 +309,9 @@ LinuxFileSystem::ChosenName LinuxFileSystem::chooseFileName(const ResolvedDirect
         },
         [&] {
             std::optional<std::string> best;
+            const SplitPattern pattern = splitPattern(name);
             const int scanError = scanDirectory(directoryFd, [&](std::string_view entry, mode_t type) {
-                if (type != 0 && type != S_IFDIR && (!best || entry < *best) && matchesDosPattern(name, entry)) {
+                if (type != 0 && type != S_IFDIR && (!best || entry < *best) && matchesDosPattern(pattern, entry)) {
                     best = std::string(entry);
                 }
                 return true;

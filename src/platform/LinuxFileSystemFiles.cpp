@@ -56,9 +56,10 @@ std::string LinuxFileSystem::findFirst(std::string_view spec) {
         std::vector<std::string> names;
         const int directoryFd = directory.handle->fd.get();
         const bool everyName = matchesEveryName(pattern);
+        const SplitPattern split = splitPattern(pattern);
         const int scanError = scanDirectory(directoryFd, [&](std::string_view name, mode_t type) {
             if (type == S_IFREG && name.front() != '.' && dosCanSpell(name) &&
-                (everyName || matchesDosPattern(pattern, name))) {
+                (everyName || matchesDosPattern(split, name))) {
                 names.emplace_back(name);
             }
             return true;
@@ -121,8 +122,9 @@ bool LinuxFileSystem::fileExists(std::string_view pathOrPattern) {
             if (!stored && (location.name.empty() || hasWildcards(location.name))) {
                 // Every entry but a folder counts: dot-files, links, FIFOs and devices too.
                 bool found = false;
+                const SplitPattern pattern = splitPattern(location.name);
                 const int scanError = scanDirectory(directoryFd, [&](std::string_view name, mode_t type) {
-                    found = type != 0 && type != S_IFDIR && matchesDosPattern(location.name, name);
+                    found = type != 0 && type != S_IFDIR && matchesDosPattern(pattern, name);
                     return !found;
                 });
                 if (scanError != 0) failHost(scanError, ErrnoSite::Path);
