@@ -44,9 +44,10 @@ public:
     virtual void flushToDevice(int number) = 0;
     virtual void closeFile(int number) = 0;  // a number not open is ignored
     virtual void deleteFile(std::string_view path) = 0;
-    // A new file, open for writing, only when no entry of that name exists
-    // in any case (else FileAlreadyExists, and nothing is touched); the name
-    // then means this file, exactly as given, until it is deleted.
+    // A new file of exactly that name, open for writing, only when no entry
+    // has that name (else FileAlreadyExists, and nothing is touched); a file
+    // that differs only in case is left alone. The name then means the new
+    // file until it is deleted.
     virtual void createForOutput(std::string_view path, int number) = 0;
 
     // Whether overwriting the file in place would reach every copy of its

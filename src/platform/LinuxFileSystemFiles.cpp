@@ -379,11 +379,8 @@ void LinuxFileSystem::createForOutput(std::string_view path, int number) {
 }
 
 void LinuxFileSystem::createFile(const FileLocation& location, std::string_view path, int number) {
-    // A user's file of that name, in any case, is never cut or taken over.
-    const ChosenName existing = chooseFileName(location.directory, location.name);
-    if (existing.knownMode || existing.name != location.name) {
-        fail(DosError::FileAlreadyExists, "a file of that name exists");
-    }
+    // Exactly the name given, and only when nothing has it: an existing file
+    // is never cut, and one that differs in case is another file, left alone.
     const std::string& name = location.name;
     const int directoryFd = location.directory.handle->fd.get();
     const int fd = openat(directoryFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | SafeOpenFlags, NewFileMode);
@@ -392,6 +389,7 @@ void LinuxFileSystem::createFile(const FileLocation& location, std::string_view 
     FileDescriptor file(fd);
     struct stat status {};
     if (fstat(fd, &status) != 0) failHost(errno, ErrnoSite::File);
+    // The name now means this file, whatever twin the name found before.
     fileBindings_.insert_or_assign(location.directory.key + '\\' + name, name);
     forgetRecentFiles();
     failedCreate_.reset();

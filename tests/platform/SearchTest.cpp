@@ -224,11 +224,14 @@ TEST_F(CaseRule, TheScratchNameNeverLandsOnAUsersFileOfAnotherCase) {
     c.makeDirectory("Y");
     const std::string before = qn::test::treeFingerprint(c / "X");
     auto fs = openFileSystem(c);
-    EXPECT_EQ(trappedError(*fs, [&] { fs->createForOutput("C:\\X\\!ERASE!.ME!", 3); }),
-              qn::DosError::FileAlreadyExists);
+    // Made beside the twin, deleted by exactly its name: the twin stays.
+    fs->createForOutput("C:\\X\\!ERASE!.ME!", 3);
+    fs->closeFile(3);
+    EXPECT_TRUE(c.exists("X/!ERASE!.ME!"));
+    fs->deleteFile("C:\\X\\!ERASE!.ME!");
     EXPECT_EQ(qn::test::treeFingerprint(c / "X"), before);
 
-    // Once made, the name means the new file exactly, even with a twin beside it.
+    // Also when the twin only appears after the create.
     fs->createForOutput("C:\\Y\\!ERASE!.ME!", 3);
     fs->closeFile(3);
     c.writeFile("Y/!erase!.me!", "user data");
